@@ -1,0 +1,87 @@
+#include "engine/core/os.h"
+
+#include <spawn.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+
+extern char** environ;
+
+namespace qv {
+
+namespace {
+uint64_t steady_msec() {
+  static const auto start = std::chrono::steady_clock::now();
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+}  // namespace
+
+OS::OS(std::set<std::string> features) : _features(std::move(features)) {}
+
+std::set<std::string> OS::build_features() {
+  std::set<std::string> out;
+#ifdef QUORVEL_FEATURES
+  std::stringstream ss(QUORVEL_FEATURES);
+  std::string tag;
+  while (std::getline(ss, tag, ';'))
+    if (!tag.empty()) out.insert(tag);
+#endif
+#ifndef NDEBUG
+  out.insert("debug");
+#endif
+  return out;
+}
+
+std::string OS::get_name() const {
+  utsname u{};
+  if (uname(&u) != 0) return "linux";
+  std::string name = u.sysname;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return name;
+}
+
+std::string OS::get_environment(const std::string& name) const {
+  auto it = _env_overrides.find(name);
+  if (it != _env_overrides.end()) return it->second.value_or("");
+  const char* v = std::getenv(name.c_str());
+  return v ? v : "";
+}
+
+bool OS::has_environment(const std::string& name) const {
+  auto it = _env_overrides.find(name);
+  if (it != _env_overrides.end()) return it->second.has_value();
+  return std::getenv(name.c_str()) != nullptr;
+}
+
+void OS::set_environment_override(const std::string& name, std::optional<std::string> value) {
+  _env_overrides[name] = std::move(value);
+}
+
+uint64_t OS::get_ticks_msec() const { return _ticks ? _ticks() : steady_msec(); }
+
+int OS::shell_open(const std::string& url) {
+  // The URL is one argument to xdg-open: no shell ever parses it.
+  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ);
+  if (rc != 0) return rc;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string OS::get_user_data_dir() const {
+  if (!_user_data_dir.empty()) return _user_data_dir;
+  std::string xdg = get_environment("XDG_DATA_HOME");
+  if (!xdg.empty()) return xdg + "/quorvel";
+  std::string home = get_environment("HOME");
+  if (home.empty()) home = ".";
+  return home + "/.local/share/quorvel";
+}
+
+}  // namespace qv

@@ -1,0 +1,56 @@
+#pragma once
+/// project.json: application name, the first scene, global services in start order, the input
+/// map, audio buses, physics rate and gravity, display size.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/input.h"
+#include "engine/core/math.h"
+
+namespace qv {
+
+struct GlobalServiceEntry {
+  std::string name;   ///< The service's node name (how callers find it).
+  std::string type;   ///< A registered class, or
+  std::string scene;  ///< a scene path to instance.
+};
+
+struct InputActionEntry {
+  std::string name;
+  float deadzone = 0.5f;
+  std::vector<InputBinding> bindings;
+};
+
+struct AudioBusEntry {
+  std::string name;
+  float volume_db = 0.0f;
+  bool mute = false;
+  std::string send = "Master";
+};
+
+class ProjectSettings {
+ public:
+  std::string application_name = "Quorvel";
+  std::string main_scene;
+  std::vector<GlobalServiceEntry> services;
+  std::vector<InputActionEntry> input_actions;
+  std::vector<AudioBusEntry> audio_buses;
+  int physics_ticks_per_second = 60;
+  float gravity = 9.8f;
+  Vector3 gravity_vector{0.0f, -1.0f, 0.0f};
+  Vector2i window_size{1280, 720};
+  /// Every other section, for modules that read their own settings.
+  nlohmann::json raw = nlohmann::json::object();
+
+  /// Parses project.json; null with an error naming the file and line on failure.
+  static std::shared_ptr<ProjectSettings> load_file(const std::string& path, std::string& error);
+  static std::shared_ptr<ProjectSettings> parse(const std::string& text, const std::string& path, std::string& error);
+  /// Fills an input map with the actions.
+  void apply_input_map(InputMap& map) const;
+};
+
+}  // namespace qv

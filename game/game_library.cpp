@@ -1,0 +1,1 @@
+// The game library; components are added beside this file.
