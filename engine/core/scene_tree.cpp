@@ -396,7 +396,12 @@ void SceneTree::iteration(double frame_delta) {
   _purge_graveyard();
 
   // 5. Rendering, then frame-drawn waiters.
-  for (size_t i = 0; i < _extensions.size(); ++i) _extensions[i]->render();
+  std::vector<TreeExtension*> renderers;
+  for (auto& e : _extensions) renderers.push_back(e.get());
+  std::stable_sort(renderers.begin(), renderers.end(),
+                   [](TreeExtension* a, TreeExtension* b) { return a->render_priority() < b->render_priority(); });
+  for (TreeExtension* e : renderers) e->render();
+  _display->swap_buffers();
   _run_waiters(_drawn_waiters);
   _purge_graveyard();
   _update_fps(frame_delta);

@@ -22,8 +22,10 @@ class TreeExtension {
   virtual void physics_events(int64_t /*physics_frame*/) {}
   /// Step 3, after nodes' frame updates and timers: tweens, animation, audio listener.
   virtual void process(double /*delta*/) {}
-  /// Step 5: draw the frame (skipped headless by the null backends).
+  /// Step 5: draw the frame (skipped headless by the null backends). Lower priorities draw first:
+  /// the 3D scene (0), then the UI (100), then overlays such as screenshots (1000).
   virtual void render() {}
+  virtual int render_priority() const { return 0; }
 };
 
 }  // namespace qv
