@@ -4,10 +4,12 @@
 
 #include "engine/core/class_db.h"
 #include "engine/core/log.h"
+#include "engine/core/node.h"
 
 namespace qv {
 
 QV_REGISTER_CLASS(Resource) {}
+QV_REGISTER_CLASS(SceneResource) {}
 
 namespace {
 std::map<std::string, ResourceLoaderFn>& loaders() {

@@ -31,6 +31,18 @@ class Resource : public Object, public std::enable_shared_from_this<Resource> {
   std::string _path;
 };
 
+class Node;
+
+/// A resource that builds a node tree: scene files, imported models. Scene files may instance
+/// any of them by path.
+class SceneResource : public Resource {
+  QV_CLASS(SceneResource, Resource)
+
+ public:
+  /// A complete new tree, or null (with one error) when it cannot be built.
+  virtual std::unique_ptr<Node> instantiate() const = 0;
+};
+
 /// Builds a resource from a file. Loaders must be safe to run on the loader thread: they decode
 /// files into CPU-side data only (GPU uploads happen later, on the main thread).
 using ResourceLoaderFn = std::function<std::shared_ptr<Resource>(const std::string& file_path,
