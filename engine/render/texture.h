@@ -1,0 +1,91 @@
+#pragma once
+/// Images and textures: CPU-side RGBA8 pixels, uploaded to the GPU lazily on the main thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/resource.h"
+
+namespace qv {
+
+/// An RGBA8 image in rows from the top; the CPU copy always stays available.
+class Image : public Resource {
+  QV_CLASS(Image, Resource)
+
+ public:
+  Image() = default;
+  Image(int width, int height, std::vector<uint8_t> rgba);
+
+  /// A width x height image filled with one colour.
+  static std::shared_ptr<Image> create(int width, int height, Color fill = Color(0, 0, 0, 0));
+  /// Decodes a PNG or JPEG file; null with `error` naming the file when missing or malformed.
+  static std::shared_ptr<Image> load_from_file(const std::string& file_path, std::string& error);
+  /// Decodes PNG or JPEG bytes; null with a reason in `error` when malformed.
+  static std::shared_ptr<Image> load_from_memory(const uint8_t* bytes, size_t size, std::string& error);
+
+  int get_width() const { return _width; }
+  int get_height() const { return _height; }
+  bool is_empty() const { return _width <= 0 || _height <= 0; }
+  /// The pixel at (x, y); transparent black outside the image.
+  Color get_pixel(int x, int y) const;
+  void set_pixel(int x, int y, Color c);
+  const std::vector<uint8_t>& get_data() const { return _data; }
+  /// Writes a PNG; false (with an error naming the file) when it cannot.
+  bool save_png(const std::string& file_path) const;
+  std::shared_ptr<Resource> duplicate() const override;
+
+ private:
+  int _width = 0;
+  int _height = 0;
+  std::vector<uint8_t> _data;
+};
+
+/// A 2D texture: an image plus its GPU copy, uploaded on first use by a renderer on the main
+/// thread. Loading a .png/.jpg resource path yields one (decoded on the loader thread).
+class Texture2D : public Resource {
+  QV_CLASS(Texture2D, Resource)
+
+ public:
+  std::string resource_name;
+  bool filter = true;   ///< Bilinear filtering with mipmaps; nearest when false.
+  bool repeat = false;  ///< Wrap texture coordinates instead of clamping them.
+
+  Texture2D() = default;
+  ~Texture2D() override;
+
+  static std::shared_ptr<Texture2D> create_from_image(std::shared_ptr<Image> image);
+  /// Loads a .png/.jpg file directly (not through the resource cache); null with one error
+  /// naming the file when it is missing or malformed.
+  static std::shared_ptr<Texture2D> load_from_file(const std::string& file_path);
+
+  int get_width() const { return _image ? _image->get_width() : 0; }
+  int get_height() const { return _image ? _image->get_height() : 0; }
+  Vector2 get_size() const { return Vector2(float(get_width()), float(get_height())); }
+  const std::shared_ptr<Image>& get_image() const { return _image; }
+  /// Replaces the pixels; the GPU copy is refreshed at its next use.
+  void set_image(std::shared_ptr<Image> image);
+  /// The GL texture name, uploading the image first when needed. Main thread, with the GL
+  /// context current; 0 without an image or without a GL context.
+  unsigned int get_gl_texture();
+  std::shared_ptr<Resource> duplicate() const override;
+
+ private:
+  std::shared_ptr<Image> _image;
+  unsigned int _gl_texture = 0;
+  uint64_t _gl_context_generation = 0;
+  bool _gl_dirty = true;
+};
+
+/// Tells textures and meshes whether a GL context is current on the main thread, so they upload
+/// and release GPU copies only then. The GL renderer sets it; a new context invalidates old names.
+namespace gl_context {
+void set_current(bool current);
+bool is_current();
+/// Changes every time a context becomes current after none was.
+uint64_t generation();
+}  // namespace gl_context
+
+}  // namespace qv
