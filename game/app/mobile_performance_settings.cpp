@@ -1,0 +1,27 @@
+#include "game/app/mobile_performance_settings.h"
+
+#include "engine/core/log.h"
+#include "engine/core/os.h"
+#include "engine/core/scene_tree.h"
+#include "engine/core/viewport.h"
+
+namespace qv {
+
+QV_REGISTER_CLASS(MobilePerformanceSettings) {}
+
+void MobilePerformanceSettings::_ready() {
+  const OS& os = get_tree()->os();
+  if (os.has_feature("mobile") || os.has_feature("android") || os.has_feature("ios"))
+    apply_mobile_budget(get_tree()->get_root());
+}
+
+void MobilePerformanceSettings::apply_mobile_budget(Viewport* viewport) {
+  if (!viewport) {
+    log_error("MobilePerformanceSettings requires a valid root viewport.");
+    return;
+  }
+  if (SceneTree* tree = get_tree()) tree->os().max_fps = MOBILE_TARGET_FPS;
+  viewport->scaling_3d_scale = MOBILE_SCALING_3D_SCALE;
+}
+
+}  // namespace qv
