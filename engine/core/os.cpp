@@ -77,8 +77,9 @@ int OS::shell_open(const std::string& url) {
 
 std::string OS::get_user_data_dir() const {
   if (!_user_data_dir.empty()) return _user_data_dir;
+  // Only an absolute XDG_DATA_HOME counts; a relative one is ignored.
   std::string xdg = get_environment("XDG_DATA_HOME");
-  if (!xdg.empty()) return xdg + "/quorvel";
+  if (!xdg.empty() && xdg.front() == '/') return xdg + "/quorvel";
   std::string home = get_environment("HOME");
   if (home.empty()) home = ".";
   return home + "/.local/share/quorvel";

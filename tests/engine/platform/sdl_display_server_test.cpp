@@ -1,0 +1,114 @@
+// The SDL window under an X server (a private Xvfb when DISPLAY is unset), and the clean failure
+// without one.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "engine/core/os.h"
+#include "engine/core/scene_tree.h"
+#include "engine/platform/sdl_display_server.h"
+#include "tests/engine/platform/xvfb_session.h"
+
+// GL drivers and X libraries have no frame pointers; a full unwind lets the leak checker see
+// that their allocations belong to them (tools/lsan.supp).
+extern "C" __attribute__((used)) const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+namespace qv {
+namespace {
+
+/// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : _name(name) {
+    if (const char* old = std::getenv(name)) _old = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (_old) setenv(_name.c_str(), _old->c_str(), 1);
+    else unsetenv(_name.c_str());
+  }
+
+ private:
+  std::string _name;
+  std::optional<std::string> _old;
+};
+
+class SdlDisplayServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::XvfbSession::ensure()) GTEST_SKIP() << "no X server could be started";
+  }
+  // Keep SDL on X11 so the driver name is predictable.
+  ScopedEnv driver{"SDL_VIDEODRIVER", "x11"};
+};
+
+TEST_F(SdlDisplayServerTest, OpensAWindowWithAGl33CoreContext) {
+  SdlDisplayServer display({.size = {640, 360}, .vsync = false, .hidden = true});
+  ASSERT_TRUE(display.ok()) << display.error();
+  EXPECT_TRUE(display.has_window());
+  EXPECT_EQ(display.get_name(), "x11");
+  EXPECT_GE(epoxy_gl_version(), 33);
+  EXPECT_FALSE(epoxy_is_desktop_gl() == 0);
+  EXPECT_EQ(display.window_get_size(), Vector2i(640, 360));
+  EXPECT_EQ(display.get_display_safe_area(), Rect2(Vector2(0.0f), Vector2(640.0f, 360.0f)));
+  EXPECT_FALSE(display.is_touchscreen_available());
+  display.swap_buffers();
+}
+
+TEST_F(SdlDisplayServerTest, TheViewportFollowsAResizeAndQuitReachesTheTree) {
+  SceneTreeOptions options;
+  auto owned = std::make_unique<SdlDisplayServer>(SdlDisplayOptions{.size = {640, 360}, .vsync = false});
+  ASSERT_TRUE(owned->ok()) << owned->error();
+  SdlDisplayServer* display = owned.get();
+  options.display = std::move(owned);
+  SceneTree tree(std::move(options));
+  EXPECT_EQ(tree.get_root()->get_size(), Vector2(640, 360));
+
+  SDL_SetWindowSize(display->sdl_window(), 800, 500);
+  // The window manager-less server confirms the resize asynchronously; poll until it lands.
+  for (int i = 0; i < 200 && display->window_get_size() != Vector2i(800, 500); ++i) {
+    tree.iteration(1.0 / 60.0);
+    SDL_Delay(5);
+  }
+  EXPECT_EQ(display->window_get_size(), Vector2i(800, 500));
+  tree.iteration(1.0 / 60.0);
+  EXPECT_EQ(tree.get_root()->get_size(), Vector2(800, 500));
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  tree.iteration(1.0 / 60.0);
+  EXPECT_TRUE(tree.is_quit_requested());
+}
+
+TEST_F(SdlDisplayServerTest, CapturedMouseModeUsesRelativeMotion) {
+  SdlDisplayServer display({.size = {320, 200}, .vsync = false});
+  ASSERT_TRUE(display.ok()) << display.error();
+  display.set_mouse_mode(MouseMode::CAPTURED);
+  EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE);
+  display.set_mouse_mode(MouseMode::VISIBLE);
+  EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE);
+}
+
+TEST(SdlDisplayServerNoDisplayTest, FailsCleanlyWithAMessage) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  ScopedEnv display_var("DISPLAY", ":4713");
+  ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  SdlDisplayServer display;
+  EXPECT_FALSE(display.ok());
+  EXPECT_FALSE(display.has_window());
+  EXPECT_FALSE(display.error().empty());
+  // Still safe to use: events and presents do nothing.
+  SceneTree tree;
+  display.poll_events(tree);
+  display.swap_buffers();
+}
+
+}  // namespace
+}  // namespace qv
