@@ -1,0 +1,79 @@
+#pragma once
+/// Sounds loaded by path: every stream is decoded once into 16-bit PCM that players read.
+///
+/// A stream loops when its `loop` setting is on; files that carry a loop start (a WAV `smpl`
+/// chunk, a Vorbis comment or an MP3 ID3 text frame named LOOPSTART) load with `loop` on.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/resource.h"
+
+namespace qv {
+
+/// Decoded sound: interleaved signed 16-bit frames of one or two channels.
+struct AudioPCM {
+  int sample_rate = 44100;
+  int channels = 1;
+  std::vector<int16_t> samples;
+
+  int64_t frame_count() const { return channels > 0 ? int64_t(samples.size()) / channels : 0; }
+};
+
+/// The base of every sound resource: decoded data plus loop settings.
+class AudioStream : public Resource {
+  QV_CLASS(AudioStream, Resource)
+
+ public:
+  bool loop = false;
+  int64_t loop_begin = 0;  ///< First frame of the looped region.
+  int64_t loop_end = 0;    ///< One past its last frame; 0 means the end of the data.
+
+  /// The decoded data; null for an empty stream (which plays silence and finishes at once).
+  const std::shared_ptr<const AudioPCM>& get_pcm() const { return _pcm; }
+  void set_pcm(std::shared_ptr<const AudioPCM> pcm) { _pcm = std::move(pcm); }
+  /// Length in seconds at the data's own rate.
+  double get_length() const;
+  /// The loop region clamped to the data: [begin, end) in frames.
+  void get_loop_region(int64_t& begin, int64_t& end) const;
+
+  /// Shares the decoded data with the copy.
+  std::shared_ptr<Resource> duplicate() const override;
+
+ private:
+  std::shared_ptr<const AudioPCM> _pcm;
+};
+
+/// A sound from a RIFF WAVE file (8- or 16-bit PCM, mono or stereo), or made in code.
+class AudioStreamWAV : public AudioStream {
+  QV_CLASS(AudioStreamWAV, AudioStream)
+
+ public:
+  /// A stream over the given data (generated sounds, tests).
+  static std::shared_ptr<AudioStreamWAV> from_pcm(AudioPCM pcm);
+};
+
+/// A sound from an Ogg Vorbis file.
+class AudioStreamOggVorbis : public AudioStream {
+  QV_CLASS(AudioStreamOggVorbis, AudioStream)
+};
+
+/// A sound from an MPEG audio (MP3) file.
+class AudioStreamMP3 : public AudioStream {
+  QV_CLASS(AudioStreamMP3, AudioStream)
+};
+
+// --- Decoders (also used by the loaders registered for .wav, .ogg and .mp3) -----------------------
+
+/// Each returns null and fills `error` with the reason when the bytes are not a sound it can read.
+std::shared_ptr<AudioStreamWAV> decode_wav(const std::vector<uint8_t>& bytes, std::string& error);
+std::shared_ptr<AudioStreamOggVorbis> decode_ogg_vorbis(const std::vector<uint8_t>& bytes, std::string& error);
+std::shared_ptr<AudioStreamMP3> decode_mp3(const std::vector<uint8_t>& bytes, std::string& error);
+
+/// A RIFF WAVE file of the data at 8 or 16 bits; a loop region (end > begin) is written as a
+/// `smpl` chunk so the file loads looping.
+std::vector<uint8_t> encode_wav(const AudioPCM& pcm, int bits = 16, int64_t loop_begin = 0, int64_t loop_end = 0);
+
+}  // namespace qv
