@@ -26,11 +26,12 @@ class SaveStorage : public Node {
   /// Emitted on every failure: operation ("resolve", "read", "write"), key, reason.
   Signal<std::string, std::string, std::string> storage_failed;
 
-  /// Reads the file of `path_key` (or the test override, debug builds only).
-  StorageLoadResult load_json(const std::string& path_key, const std::string& test_override_path = "");
+  /// Reads the file of `path_key` (or the test override, debug builds only). Virtual so tests can
+  /// stand in a store that fails on cue.
+  virtual StorageLoadResult load_json(const std::string& path_key, const std::string& test_override_path = "");
   /// Writes `payload` tab-indented with sorted keys; a temporary file is renamed over the old one,
   /// so a failed write leaves the previous file whole.
-  bool save_json(const std::string& path_key, const nlohmann::json& payload, const std::string& test_override_path = "");
+  virtual bool save_json(const std::string& path_key, const nlohmann::json& payload, const std::string& test_override_path = "");
   /// The registered file in the user data folder, or empty after an "unknown_path_key:" failure.
   std::string get_registered_path(const std::string& path_key);
 
@@ -39,8 +40,6 @@ class SaveStorage : public Node {
 
   /// Registered keys and their file names inside the user data folder.
   static const std::map<std::string, std::string>& registered_files();
-  /// Bytes that decode as UTF-8 and encode back to the same bytes (no overlongs, no surrogates).
-  static bool is_valid_utf8(const std::string& bytes);
 
  private:
   bool _resolve(const std::string& path_key, const std::string& override_path, std::string& out_path);

@@ -186,16 +186,26 @@ TEST(LevelProgressStoreTest, FailedSaveRollsMemoryBack) {
   EXPECT_EQ(store->get_last_persistence_error().rfind("save_failed:write_failed:" + rig.progress_file(), 0), 0u);
 }
 
+/// A store whose writes fail: each save is sent to a path outside the user data folder.
+class RefusingStorage : public SaveStorage {
+ public:
+  bool save_json(const std::string& key, const nlohmann::json& payload, const std::string&) override {
+    return SaveStorage::save_json(key, payload, "/elsewhere/level_progress.json");
+  }
+};
+
 TEST(LevelProgressStoreTest, MigratedFileThatCannotBeWrittenStaysUnloaded) {
   StorageRig rig;
-  test::write_bytes(rig.progress_file(), test::read_bytes(fixture("v1_split_level_03.json")));
-  std::filesystem::create_directory(rig.progress_file() + ".tmp");
-  rig.add_storage();
+  const std::string original = test::read_bytes(fixture("v1_split_level_03.json"));
+  test::write_bytes(rig.progress_file(), original);
+  test::add_service<RefusingStorage>(rig.tree(), "SaveStorage");
   LogCapture log;
   LevelProgressStore* store = rig.add_progress();
   EXPECT_FALSE(store->is_loaded());
-  EXPECT_EQ(store->get_last_persistence_error(), "save_failed:open_write_failed:" + rig.progress_file());
-  EXPECT_EQ(test::read_bytes(rig.progress_file()), test::read_bytes(fixture("v1_split_level_03.json")));
+  EXPECT_EQ(store->get_last_persistence_error(),
+            "save_failed:invalid_test_override_path:/elsewhere/level_progress.json");
+  EXPECT_EQ(store->get_highest_unlocked_level(), 1);
+  EXPECT_EQ(test::read_bytes(rig.progress_file()), original);
 }
 
 TEST(LevelProgressStoreTest, WithoutStorageItRetriesOnEveryCall) {

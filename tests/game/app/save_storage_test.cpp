@@ -101,24 +101,31 @@ TEST_F(StorageFixture, SavedFileIsTabIndentedSortedAndWholeNumbered) {
   EXPECT_EQ(back.payload, payload);
 }
 
-TEST_F(StorageFixture, FailedWriteKeepsThePreviousFile) {
+TEST_F(StorageFixture, FailedWritesReportWhereTheyFailed) {
   ASSERT_TRUE(storage->save_json("level_progress", {{"version", 3}}));
   const std::string before = test::read_bytes(rig.progress_file());
-  // The temporary file cannot be created where a folder of that name stands.
-  std::filesystem::create_directory(rig.progress_file() + ".tmp");
   LogCapture log;
-  EXPECT_FALSE(storage->save_json("level_progress", {{"version", 4}}));
-  EXPECT_EQ(storage->get_last_error(), "open_write_failed:" + rig.progress_file());
-  EXPECT_EQ(failures.back().operation, "write");
-  EXPECT_EQ(test::read_bytes(rig.progress_file()), before);
-  std::filesystem::remove(rig.progress_file() + ".tmp");
 
   // Renaming over a folder fails after the text was written: the error number is reported.
-  std::filesystem::remove(rig.progress_file());
-  std::filesystem::create_directory(rig.progress_file());
+  std::filesystem::create_directory(rig.dir.file("folder"));
+  std::filesystem::create_directory(rig.dir.file("folder/level_progress.json"));
+  rig.tree().os().set_user_data_dir(rig.dir.file("folder"));
   EXPECT_FALSE(storage->save_json("level_progress", {{"version", 4}}));
+  EXPECT_EQ(storage->get_last_error(), "write_failed:" + rig.dir.file("folder/level_progress.json") + ":error_21");
   EXPECT_EQ(storage->get_last_error_code(), "write_failed");
-  EXPECT_EQ(storage->get_last_error().rfind("write_failed:" + rig.progress_file() + ":error_", 0), 0u);
+  EXPECT_EQ(failures.back().operation, "write");
+
+  // No temporary file can be made inside a "folder" that is a plain file.
+  test::write_bytes(rig.dir.file("plain"), "x");
+  rig.tree().os().set_user_data_dir(rig.dir.file("plain"));
+  EXPECT_FALSE(storage->save_json("level_progress", {{"version", 4}}));
+  EXPECT_EQ(storage->get_last_error(), "open_write_failed:" + rig.dir.file("plain/level_progress.json"));
+
+  // Neither failure touched the file in the real folder or left anything behind.
+  EXPECT_EQ(test::read_bytes(rig.progress_file()), before);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(rig.dir.file("folder"))) entries += e.is_regular_file();
+  EXPECT_EQ(entries, 0);
 }
 
 TEST(SaveStorageOverrideTest, OverridePathsStayInsideTheUserDataFolder) {
