@@ -5,11 +5,14 @@
 /// A path like "assets/audio/sfx/bonus.wav" or "scenes/levels/level_01" resolves first in the
 /// repository's data folders, then in the build's generated-assets folder.
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -41,7 +44,14 @@ class SceneResource : public Resource {
  public:
   /// A complete new tree, or null (with one error) when it cannot be built.
   virtual std::unique_ptr<Node> instantiate() const = 0;
+  /// The class of the root that instantiate() makes, when known without building (scene files
+  /// check settings on an instanced root against it); empty when unknown.
+  virtual std::string get_root_class() const { return {}; }
 };
+
+/// The data folders in search order: the repository (env QUORVEL_DATA_DIR, else the source tree),
+/// then the generated assets (env QUORVEL_GENERATED_DIR, else the build's folder).
+std::vector<std::string> default_data_roots();
 
 /// Builds a resource from a file. Loaders must be safe to run on the loader thread: they decode
 /// files into CPU-side data only (GPU uploads happen later, on the main thread).
@@ -70,27 +80,53 @@ class ResourceLoader {
 
   /// Blocking load; cached by path. Null with one error naming the path on failure.
   std::shared_ptr<Resource> load(const std::string& resource_path);
+  /// Blocking load that reports the failure in `error` instead of the log (loaders use it for the
+  /// resources a file references). Thread-safe.
+  std::shared_ptr<Resource> load(const std::string& resource_path, std::string& error);
   template <typename T>
   std::shared_ptr<T> load_as(const std::string& resource_path) {
     return std::dynamic_pointer_cast<T>(load(resource_path));
   }
 
-  /// Starts loading on a background thread; poll with load_threaded_get_status.
-  bool load_threaded_request(const std::string& resource_path);
+  /// Loads a scene resource and builds a new tree from it; null (with one error) on failure.
+  std::unique_ptr<Node> instantiate_scene(const std::string& resource_path);
+
+  /// Queues a load on the loader's background thread (parsing and referenced files included);
+  /// false when no resource exists at the path. A request for a path already requested and not
+  /// yet taken is accepted without a second load. Loads run one after another in request order,
+  /// so `use_sub_threads` only states that splitting is allowed.
+  bool load_threaded_request(const std::string& resource_path, bool use_sub_threads = false);
+  /// INVALID_RESOURCE for a path never requested (or already taken), else the load's progress.
+  /// A failure is logged once, on the thread that first sees it.
   ThreadLoadStatus load_threaded_get_status(const std::string& resource_path);
-  /// The loaded resource (waits for the thread if still loading); null when it failed.
+  /// The loaded resource, waiting for the thread if still loading; null when it failed or was never
+  /// requested. Takes the request: the status becomes INVALID_RESOURCE again.
   std::shared_ptr<Resource> load_threaded_get(const std::string& resource_path);
 
   void clear_cache();
 
+  /// The loader whose load is running on this thread (set while a loader function runs), or null.
+  static ResourceLoader* current();
+
  private:
-  struct ThreadedLoad;
+  struct ThreadedLoad {
+    ThreadLoadStatus status = ThreadLoadStatus::IN_PROGRESS;
+    std::shared_ptr<Resource> result;
+    std::string error;
+    bool failure_logged = false;
+  };
   std::shared_ptr<Resource> _load_uncached(const std::string& resource_path, std::string& error);
+  void _worker_loop();
 
   std::vector<std::string> _roots;
   std::mutex _mutex;
   std::map<std::string, std::weak_ptr<Resource>> _cache;
   std::map<std::string, std::shared_ptr<ThreadedLoad>> _threaded;
+  std::deque<std::string> _queue;
+  std::condition_variable _queue_changed;
+  std::condition_variable _load_done;
+  bool _stopping = false;
+  std::thread _worker;
 };
 
 }  // namespace qv
