@@ -12,9 +12,11 @@ class TranslationServer {
  public:
   /// Adds one message for a locale ("en", "zh").
   void add_message(const std::string& locale, const std::string& key, const std::string& text);
-  /// Loads a CSV table whose header row names the locales after the key column; false on error.
+  /// Loads a CSV table (RFC 4180 quoting, UTF-8, optional BOM) whose header row names the locales
+  /// after the key column ("key,en,zh"); empty cells are left out. False with one error on failure.
   bool load_csv(const std::string& path);
-  /// Loads every translations/*.csv under a data folder.
+  /// Loads every *.csv in a folder ("<data root>/translations"), in name order; a missing folder
+  /// loads nothing.
   void load_folder(const std::string& folder);
 
   void set_locale(const std::string& locale);
