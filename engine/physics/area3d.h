@@ -1,0 +1,78 @@
+#pragma once
+/// A trigger volume: reports bodies (and other volumes) entering and leaving it, and answers
+/// which overlap it now. It detects static, kinematic, frozen and sleeping bodies alike.
+///
+/// Events of a physics step are emitted after the step, before deferred calls, areas in the order
+/// they entered the tree, each area's exits before its entries; entries of one step in instance
+/// id order. The overlap lists keep the order of entry and always agree with the events already
+/// delivered, except that switching monitoring on fills them at once and reports those bodies
+/// as entered at the next step. Switching monitoring off empties them and reports every body
+/// and volume as exited at once. Requested inside a physics step, the switch waits until after it.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/signal.h"
+#include "engine/physics/collision_object3d.h"
+
+namespace qv {
+
+class Area3D : public CollisionObject3D {
+  QV_CLASS(Area3D, CollisionObject3D)
+
+ public:
+  Area3D();
+  ~Area3D() override;
+
+  Signal<Node*> body_entered;
+  Signal<Node*> body_exited;
+  Signal<Area3D*> area_entered;
+  Signal<Area3D*> area_exited;
+
+  bool is_monitoring() const { return _monitoring; }
+  void set_monitoring(bool monitoring);
+  /// Whether other volumes can see this one.
+  bool is_monitorable() const { return _monitorable; }
+  void set_monitorable(bool monitorable);
+
+  std::vector<Node*> get_overlapping_bodies() const;
+  std::vector<Area3D*> get_overlapping_areas() const;
+  bool overlaps_body(const Node* body) const;
+  bool overlaps_area(const Area3D* area) const;
+  bool has_overlapping_bodies() const;
+  bool has_overlapping_areas() const;
+
+  /// The physics frame stamp of this volume's last event (-1 before any).
+  int64_t get_last_event_physics_frame() const { return _last_event_frame; }
+
+  Mode get_physics_mode() const override { return Mode::AREA; }
+
+ protected:
+  void _exit_tree() override;
+
+ private:
+  friend class PhysicsWorld;
+
+  struct Entry {
+    WeakRef<CollisionObject3D> object;
+    uint64_t id = 0;
+    bool pending_enter = false;  ///< In the list since monitoring went on; reported at the next step.
+  };
+
+  void _apply_monitoring(bool monitoring);
+  /// Emits this step's changes against `detected` (objects seen by the trigger update).
+  void _deliver(const std::vector<CollisionObject3D*>& detected, int64_t frame);
+  void _remove_object(CollisionObject3D* object, int64_t frame);
+  void _emit_entered(CollisionObject3D* object, int64_t frame);
+  void _emit_exited(CollisionObject3D* object, int64_t frame);
+
+  bool _monitoring = true;
+  bool _monitorable = true;
+  std::vector<Entry> _bodies;
+  std::vector<Entry> _areas;
+  std::vector<CollisionObject3D*> _detected;  ///< Found by the last trigger update.
+  bool _detected_valid = false;
+  int64_t _last_event_frame = -1;
+};
+
+}  // namespace qv

@@ -1,0 +1,127 @@
+#pragma once
+/// The 3D physics of one scene tree, on Bullet: `tree.extension<PhysicsWorld>()`.
+///
+/// Each physics tick (main-loop step 2.4) runs, in order: custom integration of awake, unfrozen
+/// rigid bodies (in the order they entered the tree), one fixed Bullet step of 1/rate seconds,
+/// the write-back of simulated bodies to their nodes, sleep changes, and the trigger update. The
+/// trigger and contact events follow at step 2.5, stamped with that tick's physics frame. The
+/// same inputs give bit-identical results.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/tree_extension.h"
+
+class btDiscreteDynamicsWorld;
+class btCollisionObject;
+
+namespace qv {
+
+class Area3D;
+class CollisionObject3D;
+class Node;
+class RigidBody3D;
+class SceneTree;
+class Shape3D;
+
+/// The nearest hit of a ray.
+struct RayResult {
+  Node* collider = nullptr;  ///< Null when nothing was hit.
+  Vector3 position{0.0f};
+  Vector3 normal{0.0f};
+  explicit operator bool() const { return collider != nullptr; }
+};
+
+/// How far a shape can travel along a motion before it touches something.
+struct ShapeCastResult {
+  float safe_fraction = 1.0f;  ///< Part of the motion that stays free (1 when nothing is met).
+  Node* collider = nullptr;
+  Vector3 position{0.0f};
+  Vector3 normal{0.0f};
+};
+
+/// What a query looks for.
+struct QueryFilter {
+  uint32_t collision_mask = 0xFFFFFFFFu;
+  std::vector<const Node*> exclude;
+  bool collide_with_bodies = true;
+  bool collide_with_areas = false;
+};
+
+class PhysicsWorld : public TreeExtension {
+ public:
+  explicit PhysicsWorld(SceneTree& tree);
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  void physics_step(double step) override;
+  void physics_events(int64_t physics_frame) override;
+
+  SceneTree& tree() const { return _tree; }
+  /// Gravity of the project settings (strength times direction).
+  Vector3 get_gravity() const { return _gravity; }
+  /// The stamp for trigger events emitted now: the tick being delivered at step 2.5, otherwise
+  /// the tree's current physics frame.
+  int64_t current_event_frame() const;
+
+  // --- Queries (see bodies as they are now, teleports included) ---------------------------------
+  RayResult intersect_ray(Vector3 from, Vector3 to, const QueryFilter& filter = {});
+  /// Objects overlapping `shape` placed at `transform`, in instance id order, at most `max_results`.
+  std::vector<Node*> intersect_shape(const Shape3D& shape, const Transform3D& transform,
+                                     const QueryFilter& filter = {}, int max_results = 32);
+  /// Sweeps a convex shape from `from` along `motion`.
+  ShapeCastResult cast_motion(const Shape3D& shape, const Transform3D& from, Vector3 motion,
+                              const QueryFilter& filter = {});
+
+  /// The Bullet world (for benchmarks and engine modules that need raw access).
+  btDiscreteDynamicsWorld& bullet_world() { return *_world; }
+  /// Objects in the world, in the order they entered the tree.
+  const std::vector<CollisionObject3D*>& get_objects() const { return _objects; }
+
+  // --- Used by the physics nodes -----------------------------------------------------------------
+  void add_object(CollisionObject3D* object);
+  /// Takes the object out; areas that saw it report it as exited when `emit` is set.
+  void remove_object(CollisionObject3D* object, bool emit = true);
+  /// Rebuilds objects whose shapes, layers or mode changed; every query and step starts with it.
+  void sync();
+  /// The objects an area overlaps now, by its shapes, layer rules and monitorable flags.
+  std::vector<CollisionObject3D*> query_area(Area3D* area);
+  /// Whether a body with this layer and mask collides with `other` (the either-mask rule).
+  static bool bodies_collide(const CollisionObject3D& a, const CollisionObject3D& b);
+  static CollisionObject3D* object_of(const btCollisionObject* bt);
+
+ private:
+  friend class CollisionObject3D;
+  friend class CharacterBody3D;
+  friend class Area3D;
+  friend class RigidBody3D;
+  friend class PhysicsDirectBodyState3D;
+  struct Impl;
+
+  /// Places the Bullet object where its node now is.
+  void _teleport(CollisionObject3D* object);
+  void _remove_from_bullet(CollisionObject3D* object);
+  void _add_to_bullet(CollisionObject3D* object);
+  bool _shape_locals_changed(CollisionObject3D* object) const;
+
+  void _rebuild(CollisionObject3D* object);
+  void _pre_step(float step);
+  void _post_step(float step);
+  void _update_contacts();
+
+  SceneTree& _tree;
+  std::unique_ptr<Impl> _impl;
+  btDiscreteDynamicsWorld* _world = nullptr;
+  std::vector<CollisionObject3D*> _objects;
+  std::vector<WeakRef<RigidBody3D>> _sleep_changes;
+  Vector3 _gravity{0.0f, -9.8f, 0.0f};
+  uint64_t _next_registration = 0;
+  int64_t _delivering_frame = -1;
+  bool _any_dirty = true;
+};
+
+}  // namespace qv
