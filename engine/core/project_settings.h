@@ -46,9 +46,16 @@ class ProjectSettings {
   /// Every other section, for modules that read their own settings.
   nlohmann::json raw = nlohmann::json::object();
 
-  /// Parses project.json; null with an error naming the file and line on failure.
+  /// Parses project.json; null with an error naming the file and line on failure. Sections:
+  /// "application" {name, main_scene}, "services" [{name, type | scene}] in start order,
+  /// "input" {action: {deadzone, events: [{key} | {mouse_button} | {joy_button} | {joy_axis, sign}]}},
+  /// "audio_buses" [{name, volume_db, mute, send}], "physics" {ticks_per_second, gravity},
+  /// "display" {width, height}. Other sections are kept in `raw`.
   static std::shared_ptr<ProjectSettings> load_file(const std::string& path, std::string& error);
   static std::shared_ptr<ProjectSettings> parse(const std::string& text, const std::string& path, std::string& error);
+  /// The key code of a key name in the input map ("w", "7", "space", "escape", "enter", "tab",
+  /// "shift", "ctrl", "alt", "left", "right", "up", "down", "f1".."f12"); 0 when unknown.
+  static int keycode_from_name(const std::string& name);
   /// Fills an input map with the actions.
   void apply_input_map(InputMap& map) const;
 };
