@@ -33,7 +33,8 @@ class AudioPlayback {
 
   virtual ~AudioPlayback();
 
-  /// Starts the stream from `from_position` seconds (restarts when already playing).
+  /// Starts the stream from `from_position` seconds (restarts when already playing); without a
+  /// stream the player stays stopped and silent.
   void play(double from_position = 0.0);
   /// Stops and rewinds; no `finished`.
   void stop();
