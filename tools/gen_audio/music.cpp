@@ -166,13 +166,16 @@ std::vector<Note> phrase(const Song& song, int first_bar, Noise& rng, int regist
     const auto& rhythm = last ? RHYTHMS[3] : RHYTHMS[size_t(rng.uniform() * 3.0) % 3];
     for (size_t k = 0; k < rhythm.size(); ++k) {
       auto [slot, len] = rhythm[k];
+      const int previous = pitch;
       int dir = rng.uniform() < 0.5 ? -1 : 1;
       if (pitch > register_high - 3) dir = -1;
       if (pitch < register_low + 3) dir = 1;
       pitch = scale_step(pitch, song.tonic, dir);
       if (rng.uniform() < 0.3) pitch = scale_step(pitch, song.tonic, dir);
       if (slot % 4 == 0 || len >= 3) pitch = nearest_chord_tone(pitch, song.tonic, chord);
-      if (last && k + 1 == rhythm.size()) pitch = nearest_chord_tone(pitch, song.tonic, Chord{0, {chord.tones[0], chord.tones[0], chord.tones[0]}});
+      // The phrase comes home to the chord's root, the one nearest the note before.
+      if (last && k + 1 == rhythm.size())
+        pitch = nearest_chord_tone(previous, song.tonic, Chord{0, {chord.tones[0], chord.tones[0], chord.tones[0]}});
       out.push_back({bar * 4.0 + slot * 0.5, len * 0.5, pitch});
     }
   }
