@@ -58,4 +58,6 @@ function(quorvel_add_benchmark)
   quorvel_link_registered(${ARG_NAME} ${ARG_LIBS})
   target_link_libraries(${ARG_NAME} PRIVATE benchmark::benchmark)
   quorvel_apply_warnings(${ARG_NAME})
+  # The libraries carry sanitizer instrumentation in sanitized builds; the program must link the runtime.
+  quorvel_apply_sanitizers(${ARG_NAME})
 endfunction()
