@@ -301,6 +301,14 @@ std::unique_ptr<Node> PackedScene::_build(const NodeData& data, Node* owner, std
       return nullptr;
     }
     node->set_scene_file_path(data.instance_path);
+    // Scene resources that leave owners unset still own what they built.
+    std::vector<Node*> stack = node->get_children();
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      if (!n->get_owner()) n->set_owner(node.get());
+      for (Node* c : n->get_children()) stack.push_back(c);
+    }
   } else {
     node.reset(dynamic_cast<Node*>(ClassDB::instantiate(data.type)));
     if (!node) {
@@ -354,8 +362,6 @@ std::unique_ptr<Node> PackedScene::instantiate() const {
   return root;
 }
 
-std::string PackedScene::get_root_class() const { return _shape ? _shape->cls : std::string(); }
-
 // --- Packing ------------------------------------------------------------------------------------
 
 namespace {
@@ -369,6 +375,8 @@ Json diff_settings(const Node* node, Object* probe) {
     Variant want = p->get(node);
     if (probe && p->get(probe) == want) continue;
     out[p->name] = variant_to_json(want);
+    for (const auto& [enum_name, enum_value] : p->type.enum_values)
+      if (want.type() == Variant::Type::INT && want.as_int() == enum_value) out[p->name] = enum_name;
     std::string ignored;
     if (probe) p->set(probe, want, ignored);
   }

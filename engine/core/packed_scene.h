@@ -43,7 +43,6 @@ class PackedScene : public SceneResource {
   /// owner is the root (nodes inside instanced scenes keep their own roots as owners). Null with
   /// one error if a node cannot be made; nothing half-built escapes.
   std::unique_ptr<Node> instantiate() const override;
-  std::string get_root_class() const override;
 
   /// Describes a node tree as a scene: settings that differ from a fresh instance of the node's
   /// class, in-order children and groups. A node below the root with a scene file path is written

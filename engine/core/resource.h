@@ -42,11 +42,9 @@ class SceneResource : public Resource {
   QV_CLASS(SceneResource, Resource)
 
  public:
-  /// A complete new tree, or null (with one error) when it cannot be built.
+  /// A complete new tree, or null (with one error) when it cannot be built. Nodes below the root
+  /// should have the root as owner (scene files treat other children as added by the instancer).
   virtual std::unique_ptr<Node> instantiate() const = 0;
-  /// The class of the root that instantiate() makes, when known without building (scene files
-  /// check settings on an instanced root against it); empty when unknown.
-  virtual std::string get_root_class() const { return {}; }
 };
 
 /// The data folders in search order: the repository (env QUORVEL_DATA_DIR, else the source tree),

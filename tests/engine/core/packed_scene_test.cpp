@@ -316,7 +316,7 @@ TEST_F(SceneFilesTest, PackAndSaveRoundTrip) {
   EXPECT_FALSE(ball.contains("type"));
   EXPECT_FALSE(ball["settings"].contains("mass")) << "equal to the instanced scene: not written";
   EXPECT_EQ(doc["overrides"]["Ball1/Shape"]["count"], 5);
-  EXPECT_EQ(doc["overrides"]["Ball1/Shape"]["mode"], 1);
+  EXPECT_EQ(doc["overrides"]["Ball1/Shape"]["mode"], "ACTIVE") << "enumerations are written by name";
   const nlohmann::json& prop = doc["root"]["children"][1]["settings"];
   EXPECT_EQ(prop["material"], "mats/rough.testmat");
   EXPECT_EQ(prop["tint"][0], 0.1) << "floats are written at their own precision";
