@@ -53,6 +53,7 @@ void Area3D::_apply_monitoring(bool monitoring) {
     _detected_valid = true;
     return;
   }
+  _pending_exits.clear();
   std::vector<Entry> bodies = std::move(_bodies);
   std::vector<Entry> areas = std::move(_areas);
   _bodies.clear();
@@ -88,6 +89,13 @@ void Area3D::_deliver(const std::vector<CollisionObject3D*>& detected, int64_t f
   auto seen = [&detected](uint64_t id) {
     return std::any_of(detected.begin(), detected.end(), [id](CollisionObject3D* o) { return o->get_instance_id() == id; });
   };
+  // Objects that left the tree since the last step, if they still exist.
+  std::vector<Entry> gone = std::move(_pending_exits);
+  _pending_exits.clear();
+  for (const Entry& e : gone) {
+    if (CollisionObject3D* o = e.object.get()) _emit_exited(o, frame);
+    if (!is_inside_tree() || !_monitoring) return;
+  }
   for (std::vector<Entry>* list : {&_bodies, &_areas}) {
     // Bodies listed when monitoring went on are reported first.
     for (size_t i = 0; i < list->size(); ++i) {
@@ -119,18 +127,18 @@ void Area3D::_deliver(const std::vector<CollisionObject3D*>& detected, int64_t f
   }
 }
 
-void Area3D::_remove_object(CollisionObject3D* o, int64_t frame) {
+void Area3D::_remove_object(CollisionObject3D* o) {
   uint64_t id = o->get_instance_id();
   for (std::vector<Entry>* list : {&_bodies, &_areas}) {
     auto it = std::find_if(list->begin(), list->end(), [id](const Entry& e) { return e.id == id; });
     if (it == list->end()) continue;
-    bool reported = !it->pending_enter;
+    if (!it->pending_enter) _pending_exits.push_back(*it);
     list->erase(it);
-    if (reported) _emit_exited(o, frame);
   }
 }
 
 void Area3D::_exit_tree() {
+  _pending_exits.clear();
   _bodies.clear();
   _areas.clear();
   _detected.clear();

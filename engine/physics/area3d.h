@@ -62,7 +62,8 @@ class Area3D : public CollisionObject3D {
   void _apply_monitoring(bool monitoring);
   /// Emits this step's changes against `detected` (objects seen by the trigger update).
   void _deliver(const std::vector<CollisionObject3D*>& detected, int64_t frame);
-  void _remove_object(CollisionObject3D* object, int64_t frame);
+  /// The object left the tree: out of the lists now, reported as exited at the next step.
+  void _remove_object(CollisionObject3D* object);
   void _emit_entered(CollisionObject3D* object, int64_t frame);
   void _emit_exited(CollisionObject3D* object, int64_t frame);
 
@@ -70,6 +71,7 @@ class Area3D : public CollisionObject3D {
   bool _monitorable = true;
   std::vector<Entry> _bodies;
   std::vector<Entry> _areas;
+  std::vector<Entry> _pending_exits;
   std::vector<CollisionObject3D*> _detected;  ///< Found by the last trigger update.
   bool _detected_valid = false;
   int64_t _last_event_frame = -1;

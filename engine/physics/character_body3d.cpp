@@ -25,6 +25,8 @@ namespace {
 struct SlideSweep : btCollisionWorld::ClosestConvexResultCallback {
   const CollisionObject3D* self;
   btVector3 direction;
+  btVector3 up{0, 1, 0};
+  btScalar floor_dot = -2;  ///< With a floor probe: the least normal . up that counts.
   SlideSweep(const btVector3& from, const btVector3& to, const CollisionObject3D* s)
       : ClosestConvexResultCallback(from, to), self(s), direction((to - from).normalized()) {}
 
@@ -37,6 +39,7 @@ struct SlideSweep : btCollisionWorld::ClosestConvexResultCallback {
     btVector3 n = normal_in_world ? result.m_hitNormalLocal
                                   : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
     if (n.dot(direction) > btScalar(-1e-4)) return m_closestHitFraction;
+    if (n.normalized().dot(up) < floor_dot) return m_closestHitFraction;
     return ClosestConvexResultCallback::addSingleResult(result, normal_in_world);
   }
 };
@@ -68,7 +71,7 @@ struct Penetrations : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
-CharacterBody3D::Hit CharacterBody3D::_sweep(const Transform3D& from, Vector3 motion) const {
+CharacterBody3D::Hit CharacterBody3D::_sweep(const Transform3D& from, Vector3 motion, bool floors_only) const {
   Hit hit;
   if (glm::length(motion) < 1e-7f || !_world) return hit;
   const btConvexShape* shape = nullptr;
@@ -85,6 +88,10 @@ CharacterBody3D::Hit CharacterBody3D::_sweep(const Transform3D& from, Vector3 mo
   btTransform b = a;
   b.setOrigin(a.getOrigin() + to_bt(motion));
   SlideSweep cb(a.getOrigin(), b.getOrigin(), this);
+  if (floors_only) {
+    cb.up = to_bt(glm::normalize(up_direction));
+    cb.floor_dot = std::cos(floor_max_angle) - 1e-4f;
+  }
   _world->bullet_world().convexSweepTest(shape, a, b, cb);
   if (!cb.hasHit()) return hit;
   hit.hit = true;
@@ -153,7 +160,7 @@ bool CharacterBody3D::_try_step(Transform3D& xform, Vector3 motion) {
   float along = ahead.hit ? std::max(ahead.fraction - safe_margin / glm::length(horizontal), 0.0f) : 1.0f;
   if (along <= 1e-4f) return false;
   raised.origin += horizontal * along;
-  Hit down = _sweep(raised, -up * (lift + safe_margin * 2.0f));
+  Hit down = _sweep(raised, -up * (lift + safe_margin * 2.0f), true);
   if (!down.hit || _classify(down.normal) != Surface::FLOOR) return false;
   raised.origin += -up * std::max((lift + safe_margin * 2.0f) * down.fraction - safe_margin, 0.0f);
   xform = raised;
@@ -164,7 +171,7 @@ bool CharacterBody3D::_try_step(Transform3D& xform, Vector3 motion) {
 void CharacterBody3D::_snap_to_floor(Transform3D& xform) {
   Vector3 up = glm::normalize(up_direction);
   float length = std::max(floor_snap_length, safe_margin * 4.0f);
-  Hit down = _sweep(xform, -up * length);
+  Hit down = _sweep(xform, -up * length, true);
   if (!down.hit || _classify(down.normal) != Surface::FLOOR) return;
   xform.origin += -up * std::max(length * down.fraction - safe_margin, 0.0f);
   _on_floor = true;
@@ -212,16 +219,33 @@ bool CharacterBody3D::move_and_slide() {
       motion = flat - up * (glm::dot(flat, hit.normal) / ndu);
       if (glm::dot(velocity, up) < 0.0f) velocity -= up * glm::dot(velocity, up);
     } else {
-      motion = rest - hit.normal * glm::dot(rest, hit.normal);
-      float into = glm::dot(velocity, hit.normal);
-      if (into < 0.0f) velocity -= hit.normal * into;
+      // On the floor a wall only blocks sideways: sliding along it never lifts the body.
+      Vector3 n = hit.normal;
+      bool grounded = was_on_floor || _on_floor;
+      if (surface == Surface::WALL && grounded) {
+        Vector3 flat = n - up * glm::dot(n, up);
+        if (glm::length(flat) > 1e-5f) n = glm::normalize(flat);
+      }
+      // Sliding along a slanted wall or ceiling never adds upward motion.
+      auto slide = [&up, &n](Vector3 v) {
+        float rise_before = std::max(glm::dot(v, up), 0.0f);
+        float into = glm::dot(v, n);
+        if (into < 0.0f) v -= n * into;
+        float rise = glm::dot(v, up);
+        if (rise > rise_before) v -= up * (rise - rise_before);
+        return v;
+      };
+      motion = slide(rest);
+      velocity = slide(velocity);
     }
   }
 
-  if (!_on_floor && was_on_floor && glm::dot(velocity, up) <= 0.0f) _snap_to_floor(xform);
-  if (!_on_floor && glm::dot(velocity, up) <= 0.0f) {
+  // Rising slower than this is not leaving the floor (rounding in slides along walls).
+  bool rising = glm::dot(velocity, up) > 1e-3f;
+  if (!_on_floor && was_on_floor && !rising) _snap_to_floor(xform);
+  if (!_on_floor && !rising) {
     // Resting exactly on a floor with no motion still counts as standing on it.
-    Hit touch = _sweep(xform, -up * (safe_margin * 4.0f));
+    Hit touch = _sweep(xform, -up * (safe_margin * 4.0f), true);
     if (touch.hit && _classify(touch.normal) == Surface::FLOOR) {
       _on_floor = true;
       _floor_normal = touch.normal;

@@ -56,7 +56,8 @@ class CharacterBody3D : public PhysicsBody3D {
   };
   enum class Surface { FLOOR, WALL, CEILING };
 
-  Hit _sweep(const Transform3D& from, Vector3 motion) const;
+  /// The first surface met along `motion`; a floor probe only stops at floors.
+  Hit _sweep(const Transform3D& from, Vector3 motion, bool floors_only = false) const;
   void _depenetrate();
   Surface _classify(Vector3 normal) const;
   void _record(const Hit& hit, Surface surface);

@@ -172,26 +172,22 @@ void PhysicsWorld::remove_object(CollisionObject3D* object, bool emit) {
   std::erase_if(_sleep_changes, [object](const WeakRef<RigidBody3D>& r) { return r.get() == object; });
 
   // Volumes and contact monitors that saw it let it go.
-  std::vector<WeakRef<CollisionObject3D>> others(_objects.begin(), _objects.end());
-  int64_t frame = current_event_frame();
-  for (auto& ref : others) {
-    CollisionObject3D* other = ref.get();
-    if (!other || other->_world != this) continue;
+  // Volumes and contact monitors let it go now; no handler runs while the tree is changing.
+  for (CollisionObject3D* other : _objects) {
     if (auto* area = dynamic_cast<Area3D*>(other)) {
       std::erase(area->_detected, object);
-      if (emit && area->is_inside_tree()) area->_remove_object(object, frame);
-      else {
-        std::erase_if(area->_bodies, [object](const Area3D::Entry& e) { return e.id == object->get_instance_id(); });
-        std::erase_if(area->_areas, [object](const Area3D::Entry& e) { return e.id == object->get_instance_id(); });
+      if (emit) {
+        area->_remove_object(object);
+      } else {
+        uint64_t id = object->get_instance_id();
+        auto same = [id](const Area3D::Entry& e) { return e.id == id; };
+        std::erase_if(area->_bodies, same);
+        std::erase_if(area->_areas, same);
+        std::erase_if(area->_pending_exits, same);
       }
     } else if (auto* rigid = dynamic_cast<RigidBody3D*>(other)) {
       std::erase(rigid->_contacts_detected, object);
-      auto it = std::find_if(rigid->_contacts.begin(), rigid->_contacts.end(),
-                             [object](const WeakRef<Node>& r) { return r.get() == object; });
-      if (it != rigid->_contacts.end()) {
-        rigid->_contacts.erase(it);
-        if (emit && rigid->is_inside_tree()) rigid->body_exited.emit(object);
-      }
+      std::erase_if(rigid->_contacts, [object](const WeakRef<Node>& r) { return r.get() == object; });
     }
   }
 }

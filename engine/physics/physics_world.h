@@ -84,7 +84,8 @@ class PhysicsWorld : public TreeExtension {
 
   // --- Used by the physics nodes -----------------------------------------------------------------
   void add_object(CollisionObject3D* object);
-  /// Takes the object out; areas that saw it report it as exited when `emit` is set.
+  /// Takes the object out; volumes that saw it report it as exited at the next step when
+  /// `emit` is set and it still exists then.
   void remove_object(CollisionObject3D* object, bool emit = true);
   /// Rebuilds objects whose shapes, layers or mode changed; every query and step starts with it.
   void sync();
