@@ -38,24 +38,30 @@ class AudioServer : public TreeExtension {
   ~AudioServer() override;
 
   // --- Buses --------------------------------------------------------------------------------------
+  /// Buses in project order; `Master` is always bus 0.
   int get_bus_count() const { return int(_buses.size()); }
   /// The bus index for a name, or -1 when the project has no such bus.
   int get_bus_index(const std::string& name) const;
+  /// The name of a bus index (empty when out of range).
   std::string get_bus_name(int bus) const;
   /// The bus this one sends to (empty for `Master`).
   std::string get_bus_send(int bus) const;
+  /// Bus gain in decibels, applied after the bus's players are summed; takes effect at the next mix.
   void set_bus_volume_db(int bus, float volume_db);
   float get_bus_volume_db(int bus) const;
+  /// A muted bus passes silence on (and meters silence); its players keep advancing.
   void set_bus_mute(int bus, bool mute);
   bool is_bus_mute(int bus) const;
 
   // --- Metering (tests and tools) -----------------------------------------------------------------
+  /// What the bus put out since the last reset (after its volume and mute).
   AudioBusMeter get_bus_meter(int bus) const;
   void reset_bus_meters();
 
   // --- Backend ------------------------------------------------------------------------------------
   /// Replaces the backend (null: mix into nothing on the tree's clock).
   void set_backend(std::unique_ptr<AudioBackend> backend);
+  /// "null" or "openal".
   const char* get_backend_name() const;
 
   /// Mixes `frames` stereo frames into `out` (interleaved, may be null) and advances every
