@@ -115,11 +115,15 @@ void AudioServer::mix(float* out, int frames) {
 }
 
 void AudioServer::_mix_block(float* out, int frames) {
-  for (Bus& b : _buses) b.buffer.assign(size_t(2 * frames), 0.0f);
+  for (Bus& b : _buses) {
+    b.buffer.assign(size_t(2 * frames), 0.0f);
+    b.active = false;
+  }
   for (AudioPlayback* p : _players) {
     if (!p->_playing || p->stream_paused || !p->_playback_node().can_process()) continue;
     int bus = get_bus_index(p->bus);
     if (bus < 0) bus = 0;
+    _buses[size_t(bus)].active = true;
     if (p->_mix_into(_buses[size_t(bus)].buffer.data(), frames, MIX_RATE)) {
       p->_playing = false;
       _finished.push_back(p);
@@ -128,6 +132,8 @@ void AudioServer::_mix_block(float* out, int frames) {
   // Sends point to earlier buses only, so one pass from the last bus to Master is complete.
   for (size_t i = _buses.size(); i-- > 0;) {
     Bus& b = _buses[i];
+    b.meter.frames += frames;
+    if (!b.active) continue;  // silent in, silent out: nothing to scale, meter or send
     float gain = b.mute ? 0.0f : db_to_linear(b.volume_db);
     float peak = b.meter.peak;
     double sum = 0.0;
@@ -138,8 +144,8 @@ void AudioServer::_mix_block(float* out, int frames) {
     }
     b.meter.peak = peak;
     b.meter.sum_squares += sum;
-    b.meter.frames += frames;
     if (i > 0) {
+      _buses[size_t(b.send)].active = true;
       std::vector<float>& dst = _buses[size_t(b.send)].buffer;
       for (size_t k = 0; k < b.buffer.size(); ++k) dst[k] += b.buffer[k];
     }

@@ -85,6 +85,7 @@ class AudioServer : public TreeExtension {
     bool mute = false;
     int send = -1;
     std::vector<float> buffer;
+    bool active = false;  ///< Something was mixed into it this block.
     AudioBusMeter meter;
   };
 
