@@ -349,7 +349,10 @@ TEST_F(SceneFilesTest, PackAndSaveRoundTrip) {
 }
 
 TEST_F(SceneFilesTest, ThreadedLoadStatuses) {
-  write("ok.scene.json", R"({"root": {"name": "Ok", "type": "Node"}})");
+  write("ok.scene.json", R"({"root": {"name": "Ok", "type": "Node", "children": [
+    {"name": "Part", "instance": "parts/p", "settings": {"material": "mats/m.testmat"}}]}})");
+  write("parts/p.scene.json", R"({"root": {"name": "P", "type": "SceneProbe"}})");
+  write("mats/m.testmat", "0.5");
   write("broken.scene.json", R"({"root": {"name": "B", "type": "Nope"}})");
   write("big.slow", "");
   using S = ResourceLoader::ThreadLoadStatus;
@@ -387,6 +390,11 @@ TEST_F(SceneFilesTest, ThreadedLoadStatuses) {
   auto scene = std::dynamic_pointer_cast<PackedScene>(loader.load_threaded_get("ok"));
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(scene, loader.load("ok")) << "threaded results share the cache";
+  std::unique_ptr<Node> built = scene->instantiate();
+  ASSERT_NE(built, nullptr);
+  auto* part = at<SceneProbe>(built.get(), "Part");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->material, loader.load("mats/m.testmat")) << "referenced files were loaded by the thread, once";
   EXPECT_EQ(loader.load_threaded_get_status("ok"), S::INVALID_RESOURCE) << "taken";
   EXPECT_TRUE(log.errors().empty());
 
