@@ -224,6 +224,18 @@ bool PhysicsWorld::_shape_locals_changed(CollisionObject3D* o) const {
 }
 
 void PhysicsWorld::sync() {
+  // Shape resources may change their settings while in use; their version tells.
+  for (CollisionObject3D* o : _objects) {
+    if (o->_dirty) continue;
+    for (CollisionShape3D* s : o->_shapes) {
+      const auto& shape = s->get_shape();
+      if (!s->is_disabled() && shape && (s->_built_from != shape.get() || s->_built_version != shape->get_version())) {
+        o->_dirty = true;
+        _any_dirty = true;
+        break;
+      }
+    }
+  }
   if (!_any_dirty) return;
   _any_dirty = false;
   for (CollisionObject3D* o : _objects) {

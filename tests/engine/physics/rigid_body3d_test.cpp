@@ -157,6 +157,10 @@ struct LayerCase {
   bool collide;
 };
 
+std::ostream& operator<<(std::ostream& os, const LayerCase& c) {
+  return os << "ball " << c.ball_layer << "/" << c.ball_mask << " floor " << c.floor_layer << "/" << c.floor_mask;
+}
+
 class LayerMaskTest : public PhysicsFixture, public ::testing::WithParamInterface<LayerCase> {};
 
 TEST_P(LayerMaskTest, EitherMaskDecides) {

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "tests/engine/physics/physics_fixture.h"
+
+namespace qv::test {
+namespace {
+
+class ShapeTest : public PhysicsFixture {};
+
+struct BadShapeCase {
+  const char* label;
+  std::function<std::shared_ptr<Shape3D>()> make;
+  const char* fragment;
+};
+
+std::vector<Vector3> flat_triangle() { return {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}; }
+
+const BadShapeCase kBadShapes[] = {
+    {"flat box", [] { return std::make_shared<BoxShape3D>(Vector3(1, 0, 1)); }, "BoxShape3D size must be positive"},
+    {"negative box", [] { return std::make_shared<BoxShape3D>(Vector3(-1, 1, 1)); }, "BoxShape3D size"},
+    {"zero sphere", [] { return std::make_shared<SphereShape3D>(0.0f); }, "SphereShape3D radius must be positive"},
+    {"capsule", [] { return std::make_shared<CapsuleShape3D>(0.5f, -1.0f); }, "CapsuleShape3D radius and height"},
+    {"cylinder", [] { return std::make_shared<CylinderShape3D>(0.0f, 1.0f); }, "CylinderShape3D radius and height"},
+    {"two points",
+     [] {
+       auto s = std::make_shared<ConcavePolygonShape3D>();
+       s->set_faces({{0, 0, 0}, {1, 0, 0}});
+       return s;
+     },
+     "whole triangles"},
+    {"degenerate",
+     [] {
+       auto s = std::make_shared<ConcavePolygonShape3D>();
+       s->set_faces(flat_triangle());
+       return s;
+     },
+     "no triangle with an area"},
+};
+
+TEST_F(ShapeTest, UnusableShapesAreRefusedWithOneErrorAndStayInert) {
+  for (const BadShapeCase& c : kBadShapes) {
+    LogCapture capture;
+    auto* body = add<StaticBody3D>(std::string("Bad"), {0, 0, 0}, c.make());
+    Area3D* area = add_box_area("Zone", {0, 0, 0}, {4, 4, 4});
+    step(2);
+    ASSERT_EQ(capture.errors().size(), 1u) << c.label;
+    EXPECT_NE(capture.errors()[0].find(c.fragment), std::string::npos) << capture.errors()[0];
+    EXPECT_NE(capture.errors()[0].find("/root/Scene/Bad"), std::string::npos) << capture.errors()[0];
+    EXPECT_FALSE(area->has_overlapping_bodies()) << c.label << ": the refused shape takes no part";
+    EXPECT_FALSE(world().intersect_ray({0, 5, 0}, {0, -5, 0}, {}).collider == body) << c.label;
+    body->free();
+    area->free();
+  }
+}
+
+TEST_F(ShapeTest, FixingARefusedShapeBringsTheBodyIn) {
+  auto box = std::make_shared<BoxShape3D>(Vector3(0, 1, 1));
+  LogCapture capture;
+  auto* body = add<StaticBody3D>("Wall", {0, 0, 0}, box);
+  step();
+  EXPECT_EQ(capture.errors().size(), 1u);
+  box->set_size({1, 1, 1});
+  EXPECT_EQ(world().intersect_ray({0, 5, 0}, {0, -5, 0}).collider, body);
+}
+
+TEST_F(ShapeTest, TriangleMeshFloorHoldsABall) {
+  auto mesh = std::make_shared<ConcavePolygonShape3D>();
+  mesh->backface_collision = true;
+  mesh->set_faces({{-10, 0, -10}, {10, 0, 10}, {10, 0, -10}, {-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}});
+  add<StaticBody3D>("Ground", {0, 0, 0}, mesh);
+  RigidBody3D* ball = add_ball("Ball", {0, 2, 0});
+  step(120);
+  EXPECT_NEAR(ball->get_global_position().y, 0.33f, 0.02f);
+}
+
+// The shared point-in-shape test, in the shape's own coordinates, limits included.
+struct PointCase {
+  const char* label;
+  std::shared_ptr<Shape3D> shape;
+  Vector3 point;
+  float margin;
+  bool inside;
+};
+
+TEST(PointInShape, Table) {
+  auto box = std::make_shared<BoxShape3D>(Vector3(2, 1, 4));
+  auto sphere = std::make_shared<SphereShape3D>(1.0f);
+  auto capsule = std::make_shared<CapsuleShape3D>(0.5f, 1.0f);
+  auto tall = std::make_shared<CapsuleShape3D>(0.5f, 3.0f);
+  auto cylinder = std::make_shared<CylinderShape3D>(1.0f, 1.0f);
+  const PointCase cases[] = {
+      {"box centre", box, {0, 0, 0}, 0.0f, true},
+      {"box face", box, {1, 0, 0}, 0.0f, true},
+      {"box face grown", box, {1.65f, 0.5f, 2.0f}, 0.65f, true},
+      {"box outside", box, {1.66f, 0, 0}, 0.65f, false},
+      {"sphere surface grown", sphere, {0, 0, 1.5f}, 0.5f, true},
+      {"sphere outside", sphere, {0, 1.01f, 0}, 0.0f, false},
+      {"capsule as sphere", capsule, {0, 1.15f, 0}, 0.65f, true},
+      {"capsule as sphere sideways", capsule, {1.15f, 0, 0}, 0.65f, true},
+      {"capsule beyond", capsule, {0.82f, 0.82f, 0}, 0.65f, false},
+      {"tall capsule cap", tall, {0, 1.5f, 0}, 0.0f, true},
+      {"tall capsule side", tall, {0.5f, 0.9f, 0}, 0.0f, true},
+      {"tall capsule past cap", tall, {0, 1.6f, 0}, 0.0f, false},
+      {"other shapes contain nothing", cylinder, {0, 0, 0}, 1.0f, false},
+  };
+  for (const PointCase& c : cases) EXPECT_EQ(point_in_shape(*c.shape, c.point, c.margin), c.inside) << c.label;
+}
+
+TEST(ShapeSettings, SceneFilesSetShapesAndBodiesByName) {
+  std::unique_ptr<Object> area(ClassDB::instantiate("Area3D"));
+  ASSERT_TRUE(area);
+  EXPECT_TRUE(area->set("collision_layer", Variant(int64_t(0))));
+  EXPECT_TRUE(area->set("collision_mask", Variant(int64_t(4))));
+  EXPECT_TRUE(area->set("monitoring", Variant(false)));
+  auto* a = static_cast<Area3D*>(area.get());
+  EXPECT_EQ(a->get_collision_layer(), 0u);
+  EXPECT_EQ(a->get_collision_mask(), 4u);
+  EXPECT_FALSE(a->is_monitoring());
+
+  std::unique_ptr<Object> ball(ClassDB::instantiate("RigidBody3D"));
+  EXPECT_TRUE(ball->set("freeze_mode", Variant(std::string("KINEMATIC"))));
+  EXPECT_TRUE(ball->set("mass", Variant(0.45)));
+  EXPECT_EQ(static_cast<RigidBody3D*>(ball.get())->get_freeze_mode(), RigidBody3D::FreezeMode::KINEMATIC);
+
+  std::unique_ptr<Object> box(ClassDB::instantiate("BoxShape3D"));
+  EXPECT_TRUE(box->set("size", Variant(Vector3(1, 2, 3))));
+  EXPECT_EQ(static_cast<BoxShape3D*>(box.get())->get_size(), Vector3(1, 2, 3));
+  for (const char* name : {"StaticBody3D", "AnimatableBody3D", "CharacterBody3D", "CollisionShape3D", "SphereShape3D",
+                           "CapsuleShape3D", "CylinderShape3D", "ConcavePolygonShape3D", "PhysicsMaterial"})
+    EXPECT_TRUE(ClassDB::find(name)) << name;
+}
+
+}  // namespace
+}  // namespace qv::test
