@@ -84,7 +84,7 @@ void kick(Buffer& b, double start, float gain) {
   for (size_t i = 0; i < n; ++i) {
     double t = double(i) / RATE;
     phase += (45.0 + 90.0 * std::exp(-t / 0.03)) / RATE;
-    float s = float(std::sin(TAU * phase)) * env_ad(t, 0.001, 0.11) * gain;
+    float s = float(std::sin(TAU * phase)) * env_ad(t, 0.001, 0.08) * gain;
     b.add(first + i, s, s);
   }
 }
@@ -206,13 +206,13 @@ Buffer render(const Song& song) {
     bool intro = bar < 4;
     std::vector<int> voicing;
     for (int tone : chord.tones) voicing.push_back(song.tonic - 12 + ((tone % 12) + 12) % 12);
-    pad(b, t0, 4 * beat - 0.05, voicing, intro ? 0.05f : 0.045f);
+    pad(b, t0, 4 * beat - 0.05, voicing, 0.05f);
     for (int q = 0; q < 4; ++q) {
       int note = chord.root + ((q == 3 && !intro) ? 7 : 0);
-      bass(b, t0 + q * beat, beat * 0.9, note, 0.32f);
-      if (!intro || q == 0) kick(b, t0 + q * beat, 0.7f);
-      if (!intro && (q == 1 || q == 3)) snare(b, t0 + q * beat, 0.28f, rng.next() > 0 ? 5u : 6u);
-      hat(b, t0 + q * beat + beat * 0.5, 0.03, intro ? 0.08f : 0.14f, uint32_t(bar * 8 + q + 100));
+      bass(b, t0 + q * beat, beat * 0.9, note, 0.22f);
+      if (!intro || q == 0) kick(b, t0 + q * beat, 0.42f);
+      if (!intro && (q == 1 || q == 3)) snare(b, t0 + q * beat, 0.5f, rng.next() > 0 ? 5u : 6u);
+      hat(b, t0 + q * beat + beat * 0.5, 0.03, intro ? 0.2f : 0.35f, uint32_t(bar * 8 + q + 100));
       if (!intro && song.swing_hat > 0.0f && q % 2 == 1)
         hat(b, t0 + q * beat + beat * 0.5, 0.09, song.swing_hat, uint32_t(bar * 8 + q + 300));
     }
@@ -225,7 +225,7 @@ Buffer render(const Song& song) {
       }
     }
   }
-  for (const Note& n : melody) lead(b, n.beat * beat, n.beats * beat * 0.92, n.pitch, 0.16f, 0.1f);
+  for (const Note& n : melody) lead(b, n.beat * beat, n.beats * beat * 0.92, n.pitch, 0.22f, 0.1f);
 
   // Fold everything past the loop point onto the start, so the loop joins without a seam.
   size_t loop_frames = Buffer::frames_for(loop_seconds);
@@ -235,7 +235,13 @@ Buffer render(const Song& song) {
   }
   b.left.resize(loop_frames);
   b.right.resize(loop_frames);
-  normalize(b, 0.8f);
+  // Gentle saturation rounds off the drum peaks so the tune sits louder without clipping.
+  normalize(b, 1.0f);
+  for (size_t i = 0; i < loop_frames; ++i) {
+    b.left[i] = std::tanh(1.8f * b.left[i]);
+    b.right[i] = std::tanh(1.8f * b.right[i]);
+  }
+  normalize(b, 0.85f);
   return b;
 }
 
@@ -251,7 +257,7 @@ Buffer make_menu_music() {
 
 Buffer make_gameplay_music() {
   // F major: Dm  Bb  F  C
-  Song song{124.0, 77, {}, 20, 777u, true, 0.06f};
+  Song song{124.0, 77, {}, 20, 777u, true, 0.15f};
   song.chords = {{50, {9, 12, 16}}, {46, {5, 9, 12}}, {41, {0, 4, 7}}, {48, {7, 11, 14}}};
   return render(song);
 }
