@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_keycode.h>
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -14,44 +15,29 @@ namespace {
 
 using Json = nlohmann::json;
 
-/// The line of a key in the text, found by following the chain of keys that leads to it (the
-/// parsed value keeps no positions). Line 1 when the chain is not found.
-int line_of(const std::string& text, std::initializer_list<std::string> chain) {
-  size_t pos = 0;
-  for (const std::string& key : chain) {
-    size_t found = text.find("\"" + key + "\"", pos);
-    if (found == std::string::npos) break;
-    pos = found + 1;
-  }
-  int line = 1;
-  for (size_t i = 0; i < pos && i < text.size(); ++i)
-    if (text[i] == '\n') ++line;
-  return line;
-}
-
 /// Reads sections with one error naming the file and line of the first fault.
 class Reader {
  public:
   Reader(const std::string& text, const std::string& path) : _text(text), _path(path) {}
 
-  bool fail(std::initializer_list<std::string> chain, const std::string& message) {
-    if (error.empty()) error = _path + ":" + std::to_string(line_of(_text, chain)) + ": " + message;
+  bool fail(const std::vector<std::string>& chain, const std::string& message) {
+    if (error.empty()) error = _path + ":" + std::to_string(line_of(chain)) + ": " + message;
     return false;
   }
 
-  bool text(const Json& j, const char* key, std::string& out, std::initializer_list<std::string> chain) {
+  bool text(const Json& j, const char* key, std::string& out, const std::vector<std::string>& chain) {
     if (!j.contains(key)) return true;
     if (!j[key].is_string()) return fail(chain, std::string("\"") + key + "\" must be text");
     out = j[key].get<std::string>();
     return true;
   }
-  bool number(const Json& j, const char* key, float& out, std::initializer_list<std::string> chain) {
+  bool number(const Json& j, const char* key, float& out, const std::vector<std::string>& chain) {
     if (!j.contains(key)) return true;
     if (!j[key].is_number()) return fail(chain, std::string("\"") + key + "\" must be a number");
     out = j[key].get<float>();
     return true;
   }
-  bool integer(const Json& j, const char* key, int& out, std::initializer_list<std::string> chain, int minimum) {
+  bool integer(const Json& j, const char* key, int& out, const std::vector<std::string>& chain, int minimum) {
     if (!j.contains(key)) return true;
     const Json& v = j[key];
     bool whole = v.is_number_integer() || (v.is_number_float() && v.get<double>() == double(int64_t(v.get<double>())));
@@ -60,16 +46,41 @@ class Reader {
     out = int(v.get<double>());
     return true;
   }
-  bool boolean(const Json& j, const char* key, bool& out, std::initializer_list<std::string> chain) {
+  bool boolean(const Json& j, const char* key, bool& out, const std::vector<std::string>& chain) {
     if (!j.contains(key)) return true;
     if (!j[key].is_boolean()) return fail(chain, std::string("\"") + key + "\" must be true or false");
     out = j[key].get<bool>();
     return true;
   }
 
+  /// Refuses keys outside `known` so that a misspelt key is an error, not a silent default.
+  bool only(const Json& j, std::initializer_list<const char*> known, std::vector<std::string> chain) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      bool ok = false;
+      for (const char* k : known) ok = ok || it.key() == k;
+      if (ok) continue;
+      chain.push_back(it.key());
+      if (error.empty()) error = _path + ":" + std::to_string(line_of(chain)) + ": unknown key '" + it.key() + "'";
+      return false;
+    }
+    return true;
+  }
+
   std::string error;
 
  private:
+  /// The line of a key, found by following the chain of keys that leads to it (the parsed value
+  /// keeps no positions); line 1 when the chain is not found.
+  int line_of(const std::vector<std::string>& chain) const {
+    size_t pos = 0;
+    for (const std::string& key : chain) {
+      size_t found = _text.find("\"" + key + "\"", pos);
+      if (found == std::string::npos) break;
+      pos = found + 1;
+    }
+    return 1 + int(std::count(_text.begin(), _text.begin() + std::ptrdiff_t(std::min(pos, _text.size())), '\n'));
+  }
+
   const std::string& _text;
   const std::string& _path;
 };
@@ -86,7 +97,7 @@ int mouse_button_from_name(const std::string& name) {
 }
 
 bool read_binding(Reader& r, const Json& e, const std::string& action, InputBinding& out) {
-  auto chain = {std::string("input"), action, std::string("events")};
+  const std::vector<std::string> chain = {"input", action, "events"};
   if (!e.is_object() || e.empty()) return r.fail(chain, "each event of '" + action + "' must be an object");
   auto whole = [](const Json& v) { return v.is_number_integer() && v.get<int64_t>() >= 0; };
   const char* kind_key = e.contains("key")            ? "key"
@@ -171,6 +182,7 @@ std::shared_ptr<ProjectSettings> ProjectSettings::parse(const std::string& text,
   };
 
   if (const Json* app = section("application", false)) {
+    r.only(*app, {"name", "main_scene"}, {"application"});
     r.text(*app, "name", out->application_name, {"application", "name"});
     r.text(*app, "main_scene", out->main_scene, {"application", "main_scene"});
   }
@@ -182,6 +194,7 @@ std::shared_ptr<ProjectSettings> ProjectSettings::parse(const std::string& text,
         break;
       }
       e.name = s["name"].get<std::string>();
+      r.only(s, {"name", "type", "scene"}, {"services", e.name});
       r.text(s, "type", e.type, {"services", e.name, "type"});
       r.text(s, "scene", e.scene, {"services", e.name, "scene"});
       if (e.type.empty() == e.scene.empty()) {
@@ -199,6 +212,7 @@ std::shared_ptr<ProjectSettings> ProjectSettings::parse(const std::string& text,
         r.fail({"input", a.name}, "action '" + a.name + "' must be an object");
         break;
       }
+      r.only(*it, {"deadzone", "events"}, {"input", a.name});
       r.number(*it, "deadzone", a.deadzone, {"input", a.name, "deadzone"});
       if (it->contains("events")) {
         const Json& events = (*it)["events"];
@@ -223,6 +237,7 @@ std::shared_ptr<ProjectSettings> ProjectSettings::parse(const std::string& text,
         break;
       }
       e.name = b["name"].get<std::string>();
+      r.only(b, {"name", "volume_db", "mute", "send"}, {"audio_buses", e.name});
       if (e.name == "Master") e.send.clear();  // the master bus sends nowhere
       r.number(b, "volume_db", e.volume_db, {"audio_buses", e.name, "volume_db"});
       r.boolean(b, "mute", e.mute, {"audio_buses", e.name, "mute"});
@@ -231,10 +246,12 @@ std::shared_ptr<ProjectSettings> ProjectSettings::parse(const std::string& text,
     }
   }
   if (const Json* physics = section("physics", false)) {
+    r.only(*physics, {"ticks_per_second", "gravity"}, {"physics"});
     r.integer(*physics, "ticks_per_second", out->physics_ticks_per_second, {"physics", "ticks_per_second"}, 1);
     r.number(*physics, "gravity", out->gravity, {"physics", "gravity"});
   }
   if (const Json* display = section("display", false)) {
+    r.only(*display, {"width", "height"}, {"display"});
     r.integer(*display, "width", out->window_size.x, {"display", "width"}, 1);
     r.integer(*display, "height", out->window_size.y, {"display", "height"}, 1);
   }

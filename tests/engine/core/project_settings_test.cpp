@@ -94,6 +94,8 @@ TEST(ProjectSettingsTest, ErrorsNameTheFileAndLine) {
        "project.json:1: \"sign\" must be 1 or -1"},
       {"two inputs in one event", "{\"input\": {\"move\": {\"events\": [{\"key\": \"w\", \"joy_button\": 1}]}}}",
        "project.json:1: unexpected \"joy_button\""},
+      {"misspelt key", "{\n\t\"input\": {\n\t\t\"jump\": {\n\t\t\t\"deadzon\": 0.2\n\t\t}\n\t}\n}",
+       "project.json:4: unknown key 'deadzon'"},
       {"section type", "{\n\"display\": [800, 600]\n}", "project.json:2: \"display\" must be an object"},
       {"not an object", "[1]", "project.json:1: the project must be a JSON object"},
   };
