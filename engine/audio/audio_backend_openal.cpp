@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -14,12 +15,16 @@ namespace qv {
 
 namespace {
 
-/// One OpenAL source fed by a queue of buffers that the mixer refills as the device plays them.
-/// Gains, buses and pitch are all the mixer's; the source itself always plays at unity.
+/// One OpenAL source fed by a queue of short buffers that the mixer refills as the device plays
+/// them. Gains, buses and pitch are all the mixer's; the source itself always plays at unity.
+/// The queue holds a little more than two frames' worth of sound, so latency stays low at a
+/// steady frame rate and grows only while frames are slow.
 class OpenALBackend : public AudioBackend {
  public:
-  static constexpr int BUFFER_COUNT = 4;
-  static constexpr int BUFFER_FRAMES = 1024;
+  static constexpr int BUFFER_COUNT = 24;
+  static constexpr int BUFFER_FRAMES = 512;
+  static constexpr double MIN_AHEAD_SECONDS = 0.035;
+  static constexpr double MAX_AHEAD_SECONDS = 0.25;
 
   ~OpenALBackend() override {
     if (_context) {
@@ -54,29 +59,31 @@ class OpenALBackend : public AudioBackend {
     }
     alSourcef(_source, AL_GAIN, 1.0f);
     alSourcei(_source, AL_SOURCE_RELATIVE, AL_TRUE);
-    _primed = false;
+    _free.assign(_buffers.begin(), _buffers.end());
     return true;
   }
 
   const char* name() const override { return "openal"; }
 
-  void update(AudioServer& server, double) override {
-    if (!_primed) {
-      for (ALuint buffer : _buffers) _fill(server, buffer);
-      alSourceQueueBuffers(_source, BUFFER_COUNT, _buffers.data());
-      alSourcePlay(_source);
-      _primed = true;
-      return;
-    }
+  void update(AudioServer& server, double delta) override {
     ALint processed = 0;
     alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
     while (processed-- > 0) {
       ALuint buffer = 0;
       alSourceUnqueueBuffers(_source, 1, &buffer);
+      _free.push_back(buffer);
+    }
+    // Smoothed frame time decides how far ahead to mix.
+    _frame_seconds = _frame_seconds * 0.9 + std::clamp(delta, 0.0, MAX_AHEAD_SECONDS) * 0.1;
+    double ahead = std::clamp(2.5 * _frame_seconds, MIN_AHEAD_SECONDS, MAX_AHEAD_SECONDS);
+    int wanted = std::min(BUFFER_COUNT, int(std::ceil(ahead * AudioServer::MIX_RATE / BUFFER_FRAMES)));
+    while (int(_buffers.size() - _free.size()) < wanted && !_free.empty()) {
+      ALuint buffer = _free.back();
+      _free.pop_back();
       _fill(server, buffer);
       alSourceQueueBuffers(_source, 1, &buffer);
     }
-    // A long frame drained the queue: the source stopped, so start it again.
+    // Started, or drained by a long frame: the source stopped, so start it again.
     ALint state = AL_PLAYING;
     alGetSourcei(_source, AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING) alSourcePlay(_source);
@@ -95,9 +102,10 @@ class OpenALBackend : public AudioBackend {
   ALCcontext* _context = nullptr;
   ALuint _source = 0;
   std::array<ALuint, BUFFER_COUNT> _buffers{};
+  std::vector<ALuint> _free;
+  double _frame_seconds = 1.0 / 60.0;
   std::vector<float> _mix = std::vector<float>(2 * BUFFER_FRAMES);
   std::vector<int16_t> _pcm = std::vector<int16_t>(2 * BUFFER_FRAMES);
-  bool _primed = false;
 };
 
 }  // namespace
