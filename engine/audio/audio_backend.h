@@ -1,6 +1,6 @@
 #pragma once
 /// Where the mixed signal goes. The backend decides how many frames to mix each frame: the null
-/// backend follows the tree's clock, the device backend keeps its output queue full.
+/// backend follows the tree's clock, the device backend keeps a short queue ahead of the device.
 
 #include <memory>
 #include <string>
