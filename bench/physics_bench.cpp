@@ -1,0 +1,153 @@
+// Physics tick of a level-sized world: a stadium triangle mesh of about 20,000 triangles, one
+// character, six balls and ten trigger volumes. The engine's tick (character slide, custom
+// integration, Bullet step, write-back, trigger update and events) is timed next to Bullet's
+// bare stepSimulation of the same world; the counter `engine_over_bare` is their ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "engine/core/display_server.h"
+#include "engine/core/node3d.h"
+#include "engine/core/os.h"
+#include "engine/core/scene_tree.h"
+#include "engine/physics/area3d.h"
+#include "engine/physics/character_body3d.h"
+#include "engine/physics/collision_shape3d.h"
+#include "engine/physics/physics_body3d.h"
+#include "engine/physics/physics_world.h"
+
+namespace {
+
+using namespace qv;
+
+// A pitch of 100 x 70 m with stands rising on every side, as one grid of triangles.
+std::shared_ptr<ConcavePolygonShape3D> stadium_mesh(int cells_x, int cells_z) {
+  const float size_x = 140.0f, size_z = 110.0f;
+  auto height = [&](float x, float z) {
+    float over_x = std::max(std::abs(x) - 50.0f, 0.0f);
+    float over_z = std::max(std::abs(z) - 35.0f, 0.0f);
+    float over = std::max(over_x, over_z);
+    return std::floor(over / 1.5f) * 0.8f;  // stepped stands
+  };
+  std::vector<Vector3> faces;
+  faces.reserve(size_t(cells_x) * size_t(cells_z) * 6);
+  for (int i = 0; i < cells_x; ++i) {
+    for (int j = 0; j < cells_z; ++j) {
+      float x0 = -size_x / 2 + size_x * float(i) / float(cells_x), x1 = -size_x / 2 + size_x * float(i + 1) / float(cells_x);
+      float z0 = -size_z / 2 + size_z * float(j) / float(cells_z), z1 = -size_z / 2 + size_z * float(j + 1) / float(cells_z);
+      Vector3 a(x0, height(x0, z0), z0), b(x1, height(x1, z0), z0), c(x1, height(x1, z1), z1), d(x0, height(x0, z1), z1);
+      faces.insert(faces.end(), {a, c, b, a, d, c});
+    }
+  }
+  auto mesh = std::make_shared<ConcavePolygonShape3D>();
+  mesh->backface_collision = true;
+  mesh->set_faces(std::move(faces));
+  return mesh;
+}
+
+class BenchCharacter : public CharacterBody3D {
+ public:
+  void tick(float t) {
+    if (!is_on_floor()) velocity.y -= 9.8f / 60.0f;
+    velocity.x = 5.0f * std::cos(t);
+    velocity.z = 5.0f * std::sin(t);
+    move_and_slide();
+  }
+};
+
+struct LevelWorld {
+  std::unique_ptr<SceneTree> tree;
+  BenchCharacter* character = nullptr;
+  std::vector<RigidBody3D*> balls;
+  float time = 0.0f;
+
+  LevelWorld() {
+    SceneTreeOptions options;
+    options.display = std::make_unique<HeadlessDisplayServer>(Vector2i(1280, 720));
+    tree = std::make_unique<SceneTree>(std::move(options));
+    auto root_owner = std::make_unique<Node3D>();
+    Node3D* root = static_cast<Node3D*>(tree->set_current_scene(std::move(root_owner)));
+    auto add = [root](std::unique_ptr<CollisionObject3D> body, Vector3 at, std::shared_ptr<Shape3D> shape) {
+      body->set_position(at);
+      body->create_child<CollisionShape3D>("CollisionShape3D")->set_shape(std::move(shape));
+      return root->add_child(std::move(body));
+    };
+    add(std::make_unique<StaticBody3D>(), {0, 0, 0}, stadium_mesh(100, 100));
+    character = static_cast<BenchCharacter*>(
+        add(std::make_unique<BenchCharacter>(), {0, 0.05f, 6}, std::make_shared<CapsuleShape3D>(0.4f, 1.8f)));
+    for (int i = 0; i < 6; ++i) {
+      auto* ball = static_cast<RigidBody3D*>(
+          add(std::make_unique<RigidBody3D>(), {float(i) * 2.0f - 5.0f, 0.4f, 0}, std::make_shared<SphereShape3D>(0.33f)));
+      ball->can_sleep = false;  // keep them all simulated: the worst case
+      ball->set_collision_layer(4);
+      balls.push_back(ball);
+    }
+    for (int i = 0; i < 10; ++i) {
+      auto* area = static_cast<Area3D*>(
+          add(std::make_unique<Area3D>(), {float(i) * 4.0f - 18.0f, 1.0f, -4.0f}, std::make_shared<BoxShape3D>(Vector3(3, 2, 3))));
+      area->set_collision_layer(0);
+      area->set_collision_mask(6);
+    }
+    world().sync();
+  }
+
+  PhysicsWorld& world() { return tree->extension<PhysicsWorld>(); }
+
+  void keep_balls_moving() {
+    for (size_t i = 0; i < balls.size(); ++i) {
+      Vector3 p = balls[i]->get_global_position();
+      if (glm::length(balls[i]->get_linear_velocity()) < 1.0f || std::abs(p.x) > 40.0f || std::abs(p.z) > 30.0f) {
+        balls[i]->set_global_position({float(i) * 2.0f - 5.0f, 0.4f, 0});
+        balls[i]->set_linear_velocity({std::cos(float(i)) * 8.0f, 0.0f, std::sin(float(i)) * 8.0f});
+      }
+    }
+  }
+
+  void engine_tick() {
+    time += 1.0f / 60.0f;
+    character->tick(time);
+    world().physics_step(1.0 / 60.0);
+    world().physics_events(0);
+  }
+
+  void bare_step() { world().bullet_world().stepSimulation(btScalar(1.0 / 60.0), 0, btScalar(1.0 / 60.0)); }
+};
+
+void BM_PhysicsTickLevelWorld(benchmark::State& state) {
+  LevelWorld level;
+  double engine_total = 0.0, bare_total = 0.0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    level.keep_balls_moving();
+    auto a = Clock::now();
+    level.engine_tick();
+    auto b = Clock::now();
+    level.bare_step();
+    auto c = Clock::now();
+    double engine = std::chrono::duration<double>(b - a).count();
+    engine_total += engine;
+    bare_total += std::chrono::duration<double>(c - b).count();
+    state.SetIterationTime(engine);
+  }
+  state.counters["bare_bullet_us"] = benchmark::Counter(bare_total * 1e6 / double(state.iterations()));
+  state.counters["engine_over_bare"] = benchmark::Counter(bare_total > 0.0 ? engine_total / bare_total : 0.0);
+}
+BENCHMARK(BM_PhysicsTickLevelWorld)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_BareBulletStepLevelWorld(benchmark::State& state) {
+  LevelWorld level;
+  for (auto _ : state) {
+    level.keep_balls_moving();
+    level.bare_step();
+  }
+}
+BENCHMARK(BM_BareBulletStepLevelWorld)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
