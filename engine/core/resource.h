@@ -64,11 +64,13 @@ class ResourceLoader {
   ResourceLoader();
   ~ResourceLoader();
 
-  /// Data folders searched in order (the repository's, then the generated-assets folder).
+  /// Data folders searched in order (the repository's, then the generated-assets folder). Set them
+  /// before loading: the loader thread reads them without a lock.
   void set_data_roots(std::vector<std::string> roots) { _roots = std::move(roots); }
   const std::vector<std::string>& get_data_roots() const { return _roots; }
-  /// The file a resource path names, or empty when no data folder has it. Paths that would
-  /// leave the data folders ("..", absolute) are refused.
+  /// The file a resource path names, or empty when no data folder has it; a scene may be named
+  /// without its ".scene.json" ending. Paths that would leave the data folders ("..", absolute)
+  /// are refused.
   std::string resolve(const std::string& resource_path) const;
   /// Whether a resource exists at the path.
   bool exists(const std::string& resource_path) const { return !resolve(resource_path).empty(); }
