@@ -1,0 +1,14 @@
+#pragma once
+// The generated assets: each writer builds one family of models under the output root.
+
+#include <string>
+
+namespace gen {
+
+bool write_character(const std::string& out_root);
+bool write_stadium(const std::string& out_root);
+bool write_sky(const std::string& out_root);
+bool write_ball_and_goal(const std::string& out_root);
+bool write_props(const std::string& out_root);
+
+}  // namespace gen

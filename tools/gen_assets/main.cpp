@@ -1,0 +1,27 @@
+// Writes the generated models and textures under the given output folder:
+//   gen_assets <output root>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tools/gen_assets/assets.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: gen_assets <output root>\n");
+    return 2;
+  }
+  std::string root = argv[1];
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const char* sub : {"assets/characters", "assets/DovrenneStadium", "assets/ball", "assets/goal", "assets/props"}) {
+    fs::create_directories(fs::path(root) / sub, ec);
+    if (ec) {
+      std::fprintf(stderr, "gen_assets: cannot create %s/%s: %s\n", root.c_str(), sub, ec.message().c_str());
+      return 1;
+    }
+  }
+  bool ok = gen::write_character(root) && gen::write_stadium(root) && gen::write_sky(root) &&
+            gen::write_ball_and_goal(root) && gen::write_props(root);
+  return ok ? 0 : 1;
+}

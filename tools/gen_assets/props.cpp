@@ -1,0 +1,193 @@
+// Level props: cones, corner flags, the whistle, the trophy, door signs, number digits, keeper
+// figures, bowling pins, bins, the bomb ball and the lock panels. Each is a model of its own
+// under assets/props/, standing on y = 0 and facing +z.
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "tools/gen_assets/assets.h"
+#include "tools/gen_assets/gltf_builder.h"
+
+namespace gen {
+namespace {
+
+struct Palette {
+  std::map<std::string, int> ids;
+  GltfBuilder* gb;
+  int operator()(const std::string& name, vec4 color, float metallic = 0.0f, float roughness = 0.6f, vec3 emissive = vec3(0)) {
+    auto it = ids.find(name);
+    if (it != ids.end()) return it->second;
+    return ids[name] = gb->add_material({name, color, metallic, roughness, emissive});
+  }
+};
+
+using Parts = std::vector<std::pair<Geometry, int>>;
+
+/// One model: a root node holding one mesh node per named part.
+bool write_prop(const std::string& path, const std::string& root_name,
+                const std::function<void(GltfBuilder&, Palette&, int root)>& build) {
+  GltfBuilder gb;
+  Palette pal{{}, &gb};
+  int root = gb.add_node(root_name);
+  build(gb, pal, root);
+  return gb.write_glb(path);
+}
+
+void mesh_node(GltfBuilder& gb, int parent, const std::string& name, const Parts& parts, vec3 at = vec3(0.0f)) {
+  std::vector<std::pair<const Geometry*, int>> prims;
+  for (const auto& [g, m] : parts) prims.emplace_back(&g, m);
+  gb.add_node(name, parent, at, quat(1, 0, 0, 0), gb.add_mesh(name, prims));
+}
+
+// Seven-segment layout: a b c d e f g (top, upper right, lower right, bottom, lower left, upper left, middle).
+const char* kSegments[10] = {"abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg"};
+
+Geometry digit(int n) {
+  const float w = 0.5f, h = 1.0f, t = 0.12f, depth = 0.08f;
+  Geometry g;
+  for (const char* s = kSegments[n]; *s; ++s) {
+    switch (*s) {
+      case 'a': g.append(box({w, t, depth}, {0, h - t * 0.5f, 0})); break;
+      case 'd': g.append(box({w, t, depth}, {0, t * 0.5f, 0})); break;
+      case 'g': g.append(box({w, t, depth}, {0, h * 0.5f, 0})); break;
+      case 'b': g.append(box({t, h * 0.5f, depth}, {w * 0.5f - t * 0.5f, h * 0.75f, 0})); break;
+      case 'c': g.append(box({t, h * 0.5f, depth}, {w * 0.5f - t * 0.5f, h * 0.25f, 0})); break;
+      case 'e': g.append(box({t, h * 0.5f, depth}, {-w * 0.5f + t * 0.5f, h * 0.25f, 0})); break;
+      case 'f': g.append(box({t, h * 0.5f, depth}, {-w * 0.5f + t * 0.5f, h * 0.75f, 0})); break;
+    }
+  }
+  return g;
+}
+
+/// A standing goalkeeper figure (1.85 m) with gloves, arms spread.
+void keeper(GltfBuilder& gb, Palette& pal, int root, vec4 shirt) {
+  int kit = pal("M_KeeperShirt", shirt), shorts = pal("M_KeeperShorts", {0.1f, 0.1f, 0.12f, 1}),
+      skin = pal("M_KeeperSkin", {0.93f, 0.76f, 0.62f, 1}), glove = pal("M_KeeperGloves", {0.98f, 0.98f, 0.98f, 1});
+  Geometry torso = box({0.46f, 0.6f, 0.26f}, {0, 1.25f, 0});
+  Geometry arms;
+  arms.append(bar({0.24f, 1.5f, 0}, {0.75f, 1.65f, 0.05f}, 0.11f));
+  arms.append(bar({-0.24f, 1.5f, 0}, {-0.75f, 1.65f, 0.05f}, 0.11f));
+  Geometry hips = box({0.44f, 0.25f, 0.25f}, {0, 0.85f, 0});
+  Geometry legs;
+  legs.append(bar({0.12f, 0.75f, 0}, {0.16f, 0.05f, 0}, 0.14f));
+  legs.append(bar({-0.12f, 0.75f, 0}, {-0.16f, 0.05f, 0}, 0.14f));
+  Geometry head = sphere(0.13f, 16, 10, {0, 1.72f, 0});
+  Geometry gloves;
+  gloves.append(sphere(0.09f, 10, 6, {0.8f, 1.67f, 0.05f}));
+  gloves.append(sphere(0.09f, 10, 6, {-0.8f, 1.67f, 0.05f}));
+  Geometry boots;
+  boots.append(box({0.12f, 0.08f, 0.26f}, {0.16f, 0.04f, 0.05f}));
+  boots.append(box({0.12f, 0.08f, 0.26f}, {-0.16f, 0.04f, 0.05f}));
+  mesh_node(gb, root, "KeeperBody", {{torso, kit}, {arms, kit}, {hips, shorts}, {legs, skin}, {head, skin}, {gloves, glove}, {boots, shorts}});
+}
+
+}  // namespace
+
+bool write_props(const std::string& out_root) {
+  const std::string dir = out_root + "/assets/props/";
+  bool ok = true;
+  ok &= write_prop(dir + "cone.glb", "Cone", [](GltfBuilder& gb, Palette& pal, int root) {
+    int orange = pal("M_ConeOrange", {0.98f, 0.42f, 0.08f, 1}), white = pal("M_ConeStripe", {0.96f, 0.96f, 0.96f, 1});
+    Geometry body = cylinder(0.16f, 0.03f, 0.5f, 24, {0, 0.03f, 0});
+    Geometry stripe = cylinder(0.115f, 0.09f, 0.08f, 24, {0, 0.2f, 0});
+    Geometry base = box({0.38f, 0.03f, 0.38f}, {0, 0.015f, 0});
+    mesh_node(gb, root, "ConeBody", {{body, orange}, {stripe, white}, {base, orange}});
+  });
+  ok &= write_prop(dir + "corner_flag.glb", "CornerFlag", [](GltfBuilder& gb, Palette& pal, int root) {
+    int pole = pal("M_FlagPole", {0.96f, 0.96f, 0.9f, 1}), cloth = pal("M_FlagCloth", {0.98f, 0.84f, 0.1f, 1});
+    mesh_node(gb, root, "FlagPole", {{cylinder(0.02f, 0.02f, 1.5f, 12), pole}});
+    Geometry flag = box({0.01f, 0.3f, 0.4f}, {0, 1.33f, 0.2f});
+    mesh_node(gb, root, "FlagCloth", {{flag, cloth}});
+  });
+  ok &= write_prop(dir + "whistle.glb", "Whistle", [](GltfBuilder& gb, Palette& pal, int root) {
+    int metal = pal("M_WhistleMetal", {0.85f, 0.86f, 0.88f, 1}, 0.9f, 0.25f), cord = pal("M_WhistleCord", {0.85f, 0.12f, 0.15f, 1});
+    Geometry body;
+    body.append(cylinder(0.06f, 0.06f, 0.07f, 20), translate({0, 0.06f, -0.035f}) * rotate(90, {1, 0, 0}));
+    body.append(box({0.05f, 0.04f, 0.1f}, {0, 0.095f, 0.07f}));
+    Geometry ring = torus(0.035f, 0.008f, 16, 6);
+    Geometry ring_placed;
+    ring_placed.append(ring, translate({0, 0.12f, -0.06f}) * rotate(90, {0, 0, 1}));
+    mesh_node(gb, root, "WhistleBody", {{body, metal}, {ring_placed, cord}});
+  });
+  ok &= write_prop(dir + "trophy.glb", "Trophy", [](GltfBuilder& gb, Palette& pal, int root) {
+    int gold = pal("M_TrophyGold", {1.0f, 0.78f, 0.25f, 1}, 1.0f, 0.25f), base = pal("M_TrophyBase", {0.15f, 0.12f, 0.1f, 1});
+    Geometry plinth = box({0.28f, 0.12f, 0.28f}, {0, 0.06f, 0});
+    Geometry cup = lathe({{0.09f, 0.12f}, {0.03f, 0.16f}, {0.025f, 0.3f}, {0.06f, 0.34f}, {0.13f, 0.42f}, {0.16f, 0.55f}, {0.15f, 0.6f}}, 28);
+    Geometry handles;
+    handles.append(torus(0.07f, 0.014f, 16, 6), translate({0.17f, 0.5f, 0}) * rotate(90, {1, 0, 0}));
+    handles.append(torus(0.07f, 0.014f, 16, 6), translate({-0.17f, 0.5f, 0}) * rotate(90, {1, 0, 0}));
+    mesh_node(gb, root, "TrophyCup", {{plinth, base}, {cup, gold}, {handles, gold}});
+  });
+  ok &= write_prop(dir + "door_sign.glb", "DoorSign", [](GltfBuilder& gb, Palette& pal, int root) {
+    int frame = pal("M_DoorFrame", {0.45f, 0.3f, 0.18f, 1}), door = pal("M_DoorPanel", {0.2f, 0.52f, 0.78f, 1}),
+        board = pal("M_SignBoard", {0.97f, 0.95f, 0.86f, 1}), mark = pal("M_SignMark", {0.18f, 0.62f, 0.3f, 1});
+    Geometry f;
+    f.append(box({0.12f, 2.2f, 0.15f}, {-0.56f, 1.1f, 0}));
+    f.append(box({0.12f, 2.2f, 0.15f}, {0.56f, 1.1f, 0}));
+    f.append(box({1.24f, 0.12f, 0.15f}, {0, 2.26f, 0}));
+    Geometry panel = box({1.0f, 2.15f, 0.06f}, {0, 1.075f, 0});
+    Geometry knob = sphere(0.04f, 10, 6, {0.38f, 1.05f, 0.06f});
+    mesh_node(gb, root, "DoorFrame", {{f, frame}, {panel, door}, {knob, frame}});
+    Geometry sign = box({0.9f, 0.4f, 0.05f}, {0, 2.6f, 0.05f});
+    Geometry arrow;
+    arrow.append(box({0.4f, 0.08f, 0.02f}, {-0.05f, 2.6f, 0.085f}));
+    arrow.append(bar({0.12f, 2.6f, 0.085f}, {0.0f, 2.72f, 0.085f}, 0.06f));
+    arrow.append(bar({0.12f, 2.6f, 0.085f}, {0.0f, 2.48f, 0.085f}, 0.06f));
+    mesh_node(gb, root, "SignBoard", {{sign, board}, {arrow, mark}});
+  });
+  for (int n = 0; n <= 9; ++n) {
+    ok &= write_prop(dir + "digit_" + std::to_string(n) + ".glb", "Digit" + std::to_string(n), [n](GltfBuilder& gb, Palette& pal, int root) {
+      int lit = pal("M_DigitLit", {1.0f, 0.55f, 0.15f, 1}, 0, 0.4f, {1.0f, 0.5f, 0.1f});
+      mesh_node(gb, root, "Digit_" + std::to_string(n), {{digit(n), lit}});
+    });
+  }
+  ok &= write_prop(dir + "keeper.glb", "KeeperFigure", [](GltfBuilder& gb, Palette& pal, int root) {
+    keeper(gb, pal, root, {0.2f, 0.75f, 0.35f, 1});
+  });
+  ok &= write_prop(dir + "keeper_mvp.glb", "KeeperFigureMVP", [](GltfBuilder& gb, Palette& pal, int root) {
+    keeper(gb, pal, root, {0.98f, 0.72f, 0.15f, 1});
+    int gold = pal("M_CrownGold", {1.0f, 0.8f, 0.3f, 1}, 1.0f, 0.3f);
+    mesh_node(gb, root, "KeeperCrown", {{cylinder(0.12f, 0.14f, 0.1f, 10, {0, 1.84f, 0}), gold}});
+  });
+  ok &= write_prop(dir + "bowling_pin.glb", "BowlingPin", [](GltfBuilder& gb, Palette& pal, int root) {
+    int white = pal("M_PinWhite", {0.98f, 0.97f, 0.95f, 1}, 0, 0.3f), red = pal("M_PinStripe", {0.85f, 0.1f, 0.12f, 1}, 0, 0.3f);
+    Geometry body = lathe({{0.0f, 0.0f}, {0.1f, 0.0f}, {0.16f, 0.18f}, {0.18f, 0.32f}, {0.13f, 0.5f}, {0.075f, 0.62f},
+                           {0.07f, 0.7f}, {0.1f, 0.8f}, {0.09f, 0.88f}, {0.05f, 0.93f}, {0.0f, 0.95f}}, 24);
+    Geometry stripes;
+    stripes.append(cylinder(0.077f, 0.074f, 0.03f, 24, {0, 0.6f, 0}));
+    stripes.append(cylinder(0.075f, 0.073f, 0.03f, 24, {0, 0.66f, 0}));
+    mesh_node(gb, root, "PinBody", {{body, white}, {stripes, red}});
+  });
+  ok &= write_prop(dir + "bin.glb", "Bin", [](GltfBuilder& gb, Palette& pal, int root) {
+    int green = pal("M_BinBody", {0.2f, 0.55f, 0.32f, 1}), lid = pal("M_BinLid", {0.15f, 0.4f, 0.24f, 1});
+    mesh_node(gb, root, "BinBody", {{cylinder(0.3f, 0.36f, 0.95f, 24), green}});
+    Geometry top = cylinder(0.38f, 0.38f, 0.06f, 24, {0, 0.95f, 0});
+    top.append(box({0.2f, 0.05f, 0.05f}, {0, 1.04f, 0}));
+    mesh_node(gb, root, "BinLid", {{top, lid}});
+  });
+  ok &= write_prop(dir + "bomb_ball.glb", "BombBall", [](GltfBuilder& gb, Palette& pal, int root) {
+    int shell = pal("M_BombShell", {0.12f, 0.12f, 0.14f, 1}, 0.4f, 0.4f), cap = pal("M_BombCap", {0.55f, 0.55f, 0.58f, 1}, 0.8f, 0.3f),
+        fuse = pal("M_BombFuse", {0.6f, 0.45f, 0.25f, 1}), spark = pal("M_BombSpark", {1.0f, 0.7f, 0.2f, 1}, 0, 0.2f, {1.0f, 0.6f, 0.1f});
+    mesh_node(gb, root, "BombShell", {{sphere(0.33f, 24, 14), shell}, {cylinder(0.08f, 0.08f, 0.08f, 12, {0, 0.3f, 0}), cap}});
+    Geometry f = bar({0, 0.37f, 0}, {0.06f, 0.5f, 0}, 0.025f);
+    mesh_node(gb, root, "BombFuse", {{f, fuse}, {sphere(0.045f, 10, 6, {0.065f, 0.52f, 0}), spark}});
+  });
+  ok &= write_prop(dir + "lock_panel.glb", "LockPanel", [](GltfBuilder& gb, Palette& pal, int root) {
+    int panel = pal("M_LockPanel", {0.16f, 0.18f, 0.24f, 1}, 0.3f, 0.4f), dot = pal("M_LockDot", {0.5f, 0.85f, 1.0f, 1}, 0, 0.3f, {0.2f, 0.5f, 0.8f}),
+        rim = pal("M_LockRim", {0.7f, 0.72f, 0.76f, 1}, 0.8f, 0.3f);
+    Geometry board = box({1.2f, 1.2f, 0.08f}, {0, 0.6f, 0});
+    Geometry edge;
+    edge.append(box({1.3f, 0.05f, 0.1f}, {0, 1.225f, 0}));
+    edge.append(box({1.3f, 0.05f, 0.1f}, {0, -0.025f, 0}));
+    edge.append(box({0.05f, 1.3f, 0.1f}, {0.625f, 0.6f, 0}));
+    edge.append(box({0.05f, 1.3f, 0.1f}, {-0.625f, 0.6f, 0}));
+    Geometry dots;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) dots.append(cylinder(0.09f, 0.09f, 0.03f, 16), translate({-0.35f + 0.35f * float(c), 0.25f + 0.35f * float(r), 0.04f}) * rotate(90, {1, 0, 0}));
+    mesh_node(gb, root, "LockPanelBoard", {{board, panel}, {edge, rim}, {dots, dot}});
+  });
+  return ok;
+}
+
+}  // namespace gen
