@@ -97,6 +97,7 @@ CharacterBody3D::Hit CharacterBody3D::_sweep(const Transform3D& from, Vector3 mo
   hit.hit = true;
   hit.fraction = float(cb.m_closestHitFraction);
   hit.normal = glm::normalize(from_bt(cb.m_hitNormalWorld));
+  hit.position = from_bt(cb.m_hitPointWorld);
   hit.collider = PhysicsWorld::object_of(cb.m_hitCollisionObject);
   return hit;
 }
@@ -126,6 +127,8 @@ CharacterBody3D::Surface CharacterBody3D::_classify(Vector3 normal) const {
 void CharacterBody3D::_record(const Hit& hit, Surface surface) {
   ++_slide_count;
   _last_collider = hit.collider;
+  _last_position = hit.position;
+  _last_normal = hit.normal;
   switch (surface) {
     case Surface::FLOOR:
       _on_floor = true;

@@ -16,6 +16,13 @@ class CharacterBody3D : public PhysicsBody3D {
   QV_CLASS(CharacterBody3D, PhysicsBody3D)
 
  public:
+  /// One surface met by a slide.
+  struct SlideCollision {
+    Node* collider = nullptr;  ///< Null when the body met nothing (or it was freed since).
+    Vector3 position{0.0f};
+    Vector3 normal{0.0f};
+  };
+
   Vector3 velocity{0.0f};
   Vector3 up_direction{0.0f, 1.0f, 0.0f};
   /// Steepest surface that still counts as floor, radians.
@@ -42,6 +49,8 @@ class CharacterBody3D : public PhysicsBody3D {
   int get_slide_collision_count() const { return _slide_count; }
   /// The body met last by the last move_and_slide, or null.
   Node* get_last_slide_collider() const { return _last_collider.get(); }
+  /// The last surface met by the last move_and_slide.
+  SlideCollision get_last_slide_collision() const { return {_last_collider.get(), _last_position, _last_normal}; }
   Vector3 get_real_velocity() const { return _real_velocity; }
   Vector3 get_last_motion() const { return _last_motion; }
 
@@ -52,6 +61,7 @@ class CharacterBody3D : public PhysicsBody3D {
     bool hit = false;
     float fraction = 1.0f;
     Vector3 normal{0.0f};
+    Vector3 position{0.0f};
     CollisionObject3D* collider = nullptr;
   };
   enum class Surface { FLOOR, WALL, CEILING };
@@ -72,6 +82,8 @@ class CharacterBody3D : public PhysicsBody3D {
   Vector3 _wall_normal{0.0f};
   int _slide_count = 0;
   WeakRef<Node> _last_collider;
+  Vector3 _last_position{0.0f};
+  Vector3 _last_normal{0.0f};
   Vector3 _real_velocity{0.0f};
   Vector3 _last_motion{0.0f};
 };

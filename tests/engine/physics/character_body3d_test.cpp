@@ -63,7 +63,10 @@ TEST_F(CharacterTest, WalkingKeepsFloorContactAndStopsAtAWall) {
   EXPECT_TRUE(w->is_on_wall());
   EXPECT_NEAR(w->get_wall_normal().x, -1.0f, 1e-3f);
   EXPECT_NEAR(w->get_global_position().x, 2.5f - 0.4f, 0.01f);
-  EXPECT_EQ(w->get_last_slide_collider()->get_name(), "Wall");
+  CharacterBody3D::SlideCollision last = w->get_last_slide_collision();
+  ASSERT_TRUE(last.collider);
+  EXPECT_EQ(last.collider->get_name(), "Wall");
+  EXPECT_NEAR(last.position.x, 2.5f, 0.01f);
 }
 
 TEST_F(CharacterTest, SlideAlongAWallKeepsTheParallelMotion) {
