@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "engine/core/log.h"
+
 #include "engine/core/scene_tree.h"
 #include "tests/engine/audio/audio_test_support.h"
 
@@ -233,6 +237,33 @@ TEST(AudioPlayer3D, HeardFromTheCurrentCamera) {
   camera->set_position({3.0f, 0.0f, 0.0f});  // the listener walks up to it
   StereoLevels near = mix_levels(fx.server());
   EXPECT_NEAR(near.right / far_right.right, 4.0, 0.05) << "inverse distance: 4 units to 1 unit";
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST(AudioDevice, WithoutADeviceTheGameRunsSilentAfterOneWarning) {
+  // No driver by this name exists, so the device cannot open, whatever the machine has.
+  setenv("ALSOFT_DRIVERS", "quorvel_no_such_driver", 1);
+  HeadlessStepper stepper(StepperOptions{{}, game_buses_project()});
+  LogCapture log;
+  install_audio(stepper.tree(), true);
+  ASSERT_EQ(log.warnings().size(), 1u);
+  EXPECT_NE(log.warnings()[0].find("Audio is off"), std::string::npos) << log.warnings()[0];
+  AudioServer& server = stepper.tree().extension<AudioServer>();
+  EXPECT_STREQ(server.get_backend_name(), "null");
+
+  auto* p = stepper.tree().get_root()->create_child<AudioStreamPlayer>("Player");
+  p->stream = AudioStreamWAV::from_pcm(make_tone(0.5));
+  int finished = 0;
+  p->finished.connect(nullptr, [&] { ++finished; });
+  p->play();
+  stepper.step_frames(40);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(log.warnings().size(), 1u);
 }
 
 }  // namespace
