@@ -191,6 +191,34 @@ TEST_F(AreaTest, BodyLeavingTheTreeIsDroppedAtOnceAndReportedNextStepIfAlive) {
   EXPECT_EQ(log.frames.back(), tree().get_physics_frames());
 }
 
+TEST_F(AreaTest, EveryShapeBelowTheVolumeCounts) {
+  auto* area = scene->create_child<Area3D>("Zone");
+  area->create_child<CollisionShape3D>("Left")->set_shape(std::make_shared<BoxShape3D>(Vector3(1)));
+  auto* holder = area->create_child<Node3D>("Holder");
+  holder->set_position({4, 0, 0});
+  holder->create_child<CollisionShape3D>("Right")->set_shape(std::make_shared<SphereShape3D>(0.5f));
+  auto* left = add<StaticBody3D>("A", {0, 0, 0}, std::make_shared<SphereShape3D>(0.2f));
+  auto* right = add<StaticBody3D>("B", {4, 0, 0}, std::make_shared<SphereShape3D>(0.2f));
+  add<StaticBody3D>("Between", {2, 0, 0}, std::make_shared<SphereShape3D>(0.2f));
+  step();
+  EXPECT_EQ(area->get_overlapping_bodies(), (std::vector<Node*>{left, right}));
+  holder->set_position({8, 0, 0});  // a shape moved relative to its volume
+  step();
+  EXPECT_EQ(area->get_overlapping_bodies(), std::vector<Node*>{left});
+}
+
+TEST_F(AreaTest, MovingVolumeFollowsItsParentBody) {
+  auto* carrier = add<AnimatableBody3D>("Carrier", {0, 0, 0}, std::make_shared<BoxShape3D>(Vector3(0.2f)));
+  carrier->set_collision_layer(0);
+  auto* area = add_box_area("Toe", {0, 0, 0}, {1, 1, 1}, carrier);
+  auto* ball = add<StaticBody3D>("Ball", {5, 0, 0}, std::make_shared<SphereShape3D>(0.3f));
+  step();
+  EXPECT_FALSE(area->has_overlapping_bodies());
+  carrier->set_position({5, 0, 0});
+  step();
+  EXPECT_EQ(area->get_overlapping_bodies(), std::vector<Node*>{ball});
+}
+
 TEST_F(AreaTest, SeesMonitorableVolumes) {
   Area3D* area = add_box_area("Zone", {0, 0, 0}, {2, 2, 2});
   Area3D* hidden = add_box_area("Hidden", {0, 0, 0}, {1, 1, 1});

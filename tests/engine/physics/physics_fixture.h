@@ -45,8 +45,8 @@ class PhysicsFixture : public ::testing::Test {
   RigidBody3D* add_ball(const std::string& name, Vector3 position, float radius = 0.33f) {
     return add<RigidBody3D>(name, position, std::make_shared<SphereShape3D>(radius));
   }
-  Area3D* add_box_area(const std::string& name, Vector3 position, Vector3 size) {
-    return add<Area3D>(name, position, std::make_shared<BoxShape3D>(size));
+  Area3D* add_box_area(const std::string& name, Vector3 position, Vector3 size, Node* parent = nullptr) {
+    return add<Area3D>(name, position, std::make_shared<BoxShape3D>(size), parent);
   }
 
   HeadlessStepper stepper;

@@ -151,6 +151,41 @@ TEST_F(RigidBodyTest, ContactMonitorReportsTouchingBodies) {
   EXPECT_TRUE(ball->get_colliding_bodies().empty());
 }
 
+TEST_F(RigidBodyTest, ContinuousCollisionStopsAFastBallAtAThinWall) {
+  add<StaticBody3D>("Wall", {5, 1, 0}, std::make_shared<BoxShape3D>(Vector3(0.05f, 4, 4)));
+  auto* fast = add_ball("Fast", {0, 1, 0}, 0.1f);
+  auto* tunnel = add_ball("Tunnel", {0, 1, 1}, 0.1f);
+  for (RigidBody3D* b : {fast, tunnel}) {
+    b->gravity_scale = 0.0f;
+    b->set_linear_velocity({120, 0, 0});  // two metres per tick
+  }
+  fast->continuous_cd = true;
+  step(10);
+  EXPECT_LT(fast->get_global_position().x, 5.0f);
+  EXPECT_GT(tunnel->get_global_position().x, 5.0f) << "without it the ball passes (the wall is thinner than a tick's travel)";
+}
+
+TEST_F(RigidBodyTest, BouncesAddUpAndMaterialWinsOverDirectSettings) {
+  add_floor();
+  auto* plain = add_ball("Plain", {0, 2, 0});
+  auto* bouncy = add_ball("Bouncy", {3, 2, 0});
+  bouncy->bounce = 0.0f;
+  bouncy->physics_material = std::make_shared<PhysicsMaterial>();
+  bouncy->physics_material->bounce = 0.8f;
+  float plain_peak = 0.0f, bouncy_peak = 0.0f;
+  bool plain_landed = false, bouncy_landed = false;
+  for (int i = 0; i < 90; ++i) {
+    step();
+    float py = plain->get_global_position().y, by = bouncy->get_global_position().y;
+    plain_landed = plain_landed || py < 0.4f;
+    bouncy_landed = bouncy_landed || by < 0.4f;
+    if (plain_landed) plain_peak = std::max(plain_peak, py);
+    if (bouncy_landed) bouncy_peak = std::max(bouncy_peak, by);
+  }
+  EXPECT_LT(plain_peak, 0.45f);
+  EXPECT_GT(bouncy_peak, 1.0f);
+}
+
 // Two bodies collide when either one's mask has the other's layer.
 struct LayerCase {
   uint32_t ball_layer, ball_mask, floor_layer, floor_mask;
