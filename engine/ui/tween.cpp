@@ -14,6 +14,8 @@ namespace qv {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Frame times summed in floating point fall a hair short of round durations.
+constexpr double kTimeEpsilon = 1e-7;
 
 double ease_in(TransitionType trans, double t) {
   switch (trans) {
@@ -168,7 +170,7 @@ void PropertyTweener::start() {
 double PropertyTweener::step(double delta) {
   if (_finished) return 0.0;
   _elapsed += delta;
-  if (_elapsed < _delay) return -1.0;
+  if (_elapsed < _delay - kTimeEpsilon) return -1.0;
   Object* target = _target.get();
   if (!target) {
     _finished = true;
@@ -180,10 +182,10 @@ double PropertyTweener::step(double delta) {
   }
   Variant end = _relative ? add_variant(_start, _final) : _final;
   double t = _duration > 0.0 ? (_elapsed - _delay) / _duration : 1.0;
-  if (t >= 1.0) {
+  if (_elapsed - _delay >= _duration - kTimeEpsilon) {
     target->set(_property, end);
     _finished = true;
-    return _elapsed - _delay - _duration;
+    return std::max(0.0, _elapsed - _delay - _duration);
   }
   target->set(_property, interpolate_variant(_start, end, ease_value(_trans, _ease, t)));
   return -1.0;
@@ -197,9 +199,9 @@ void IntervalTweener::start() {
 double IntervalTweener::step(double delta) {
   if (_finished) return 0.0;
   _elapsed += delta;
-  if (_elapsed < _duration) return -1.0;
+  if (_elapsed < _duration - kTimeEpsilon) return -1.0;
   _finished = true;
-  return _elapsed - _duration;
+  return std::max(0.0, _elapsed - _duration);
 }
 
 void CallbackTweener::start() {
@@ -210,10 +212,10 @@ void CallbackTweener::start() {
 double CallbackTweener::step(double delta) {
   if (_finished) return 0.0;
   _elapsed += delta;
-  if (_elapsed < _delay) return -1.0;
+  if (_elapsed < _delay - kTimeEpsilon) return -1.0;
   _finished = true;
   if (_fn) _fn();
-  return _elapsed - _delay;
+  return std::max(0.0, _elapsed - _delay);
 }
 
 // --- Tween --------------------------------------------------------------------------------------
