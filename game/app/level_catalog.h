@@ -59,7 +59,7 @@ class LevelCatalog {
  private:
   static const LevelRecord* _find_key(const std::string& key);
   static const LevelRecord* _find_order(int order);
-  /// The group of a display id, or empty; `report` logs the reason.
+  /// The two-digit group of a display id, or empty after logging why.
   static std::string _group_of(const std::string& display_id);
 };
 
