@@ -171,6 +171,19 @@ TEST(SceneTransitionTest, PreloadedSceneIsTakenWhenTheFadeInEndsAndOnlyOnce) {
   EXPECT_FALSE(log.contains("load_cache_hit"));
 }
 
+TEST(SceneTransitionTest, TransitionJoinsAPreloadStillInFlight) {
+  CoverRig rig;
+  rig.boot();
+  LogCapture log;
+  rig.cover->preload_scene("scenes/third", "first level");
+  rig.cover->change_scene_to_file("scenes/third", "first level");
+  rig.run();
+  EXPECT_EQ(rig.scene(), "third");
+  auto events = rig.events(log);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "threaded_request"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "change_scene_packed"), 1);
+}
+
 TEST(SceneTransitionTest, ASecondRequestIsRefusedAndTheFirstEndsOnItsTarget) {
   CoverRig rig;
   rig.boot();
