@@ -20,7 +20,7 @@ void ball_panels(Geometry& white, Geometry& black) {
   for (vec3& p : v) p = glm::normalize(p);
   const std::array<int, 60> f = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4, 11, 10, 2, 10, 7, 6, 7, 1, 8,
                                  3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8, 3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1};
-  const int n = 9;  // Subdivisions per edge.
+  const int n = 15;  // Subdivisions per edge.
   // A pentagon covers the points within this angle of its corner (a third of an edge).
   const float pentagon_cos = std::cos(std::acos(glm::dot(v[0], v[11])) / 3.0f * 1.05f);
   for (int k = 0; k < 20; ++k) {

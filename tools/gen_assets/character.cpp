@@ -297,8 +297,8 @@ void body(Geometry& surface, Geometry& joints) {
     g.bind_rigid(first, joint);
   };
   // Torso: pelvis, belly and chest blocks, each on its own spine bone.
-  part(surface, box({0.30f, 0.16f, 0.18f}, at(HIPS) + vec3(0, -0.02f, 0)), HIPS);
-  part(surface, box({0.27f, 0.14f, 0.16f}, at(SPINE) + vec3(0, 0.07f, 0)), SPINE);
+  part(surface, box({0.30f, 0.2f, 0.18f}, at(HIPS) + vec3(0, 0.0f, 0)), HIPS);
+  part(surface, box({0.27f, 0.16f, 0.16f}, at(SPINE) + vec3(0, 0.06f, 0)), SPINE);
   part(surface, box({0.32f, 0.13f, 0.19f}, at(SPINE1) + vec3(0, 0.07f, 0)), SPINE1);
   part(surface, box({0.38f, 0.15f, 0.21f}, at(SPINE2) + vec3(0, 0.07f, 0)), SPINE2);
   part(surface, sphere(0.115f, 20, 12, at(HEAD) + vec3(0, 0.1f, 0.01f)), HEAD);

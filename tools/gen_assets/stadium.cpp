@@ -113,7 +113,7 @@ bool write_stadium(const std::string& out_root) {
   s.m_white = gb.add_material({"M_White", {0.95f, 0.95f, 0.95f, 1}, 0, 0.6f});
   s.m_dark = gb.add_material({"M_Dark", {0.12f, 0.13f, 0.16f, 1}, 0, 0.5f});
   s.m_yellow = gb.add_material({"M_Yellow", {0.98f, 0.8f, 0.2f, 1}, 0, 0.6f});
-  s.m_net = gb.add_material({"M_Net", {0.95f, 0.95f, 0.95f, 0.6f}, 0, 0.8f, vec3(0), true, true});
+  s.m_net = gb.add_material({"M_Net", {0.95f, 0.95f, 0.95f, 0.3f}, 0, 0.8f, vec3(0), true, true});
   s.m_soil = gb.add_material({"M_Soil", {0.42f, 0.3f, 0.2f, 1}, 0, 1});
   s.root = gb.add_node("SM_Stadium");
 
@@ -201,8 +201,10 @@ bool write_stadium(const std::string& out_root) {
   ramp_placed.append(ramp, translate({ow + 14.0f, top * 0.5f, ol + depth - 4.0f}) * rotate(ramp_angle, {1, 0, 0}));
   s.part("Ramp_Access", ramp_placed, s.m_1);
   s.part("Platform_Camera", box({6, 0.3f, 3}, {0, top + 2.0f, 0}), s.m_metal, {0, 0, -ol - depth - 0.5f});
-  s.part("Floor_Tunnel", box({4, 0.1f, 10}, {0, -0.04f, 0}), s.m_1, {-ow - 2.0f, 0, 0});
-  s.part("Tube_Tunnel", cylinder(2.4f, 2.4f, 9.0f, 20), s.m_white, {-ow - 2.0f, 0.0f, 0});
+  s.part("Floor_Tunnel", box({10, 0.1f, 3}, {0, -0.04f, 0}), s.m_1, {-ow - 4.5f, 0, 0});
+  Geometry tube;
+  tube.append(cylinder(1.7f, 1.7f, 9.0f, 20), translate({-ow + 0.5f, 1.2f, 0}) * rotate(90, {0, 0, 1}));
+  s.part("Tube_Tunnel", tube, s.m_white);
 
   // Players' entrance doors in the shell, collided by their folder.
   int doors = gb.add_node("SM_StadiumDoors", s.root);
@@ -212,7 +214,7 @@ bool write_stadium(const std::string& out_root) {
   }
 
   // --- Outside: ground, roads, parking ----------------------------------------------------------
-  s.part("Ground_Surround", box({400, 0.1f, 400}, {0, -0.07f, 0}), s.m_soil);
+  s.part("Ground_Surround", box({400, 0.1f, 400}, {0, -0.35f, 0}), s.m_soil);
   float outer = ol + depth + 9.2f;
   s.part("Road_Edge", box({2 * ow + 60.0f, 0.06f, 8.0f}, {0, -0.01f, outer + 4.0f}), s.m_asphalt);
   s.part("Road_Service", box({8.0f, 0.06f, 2 * outer}, {ow + depth + 16.0f, -0.01f, 0}), s.m_asphalt);
