@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "engine/core/class_db.h"
+#include "engine/core/input.h"
 #include "engine/core/input_event.h"
+#include "engine/core/scene_tree.h"
 
 namespace qv {
 
@@ -38,6 +40,12 @@ QV_REGISTER_CLASS(TextureButton) {
   c.property("flip_h", &TextureButton::flip_h);
   c.property("flip_v", &TextureButton::flip_v);
 }
+
+namespace {
+constexpr int kKeyReturn = 13;
+constexpr int kKeySpace = 32;
+constexpr int kKeyboardPointer = -2;
+}  // namespace
 
 // --- BaseButton ---------------------------------------------------------------------------------
 
@@ -106,6 +114,14 @@ void BaseButton::_gui_input(InputEvent& event) {
       if (inside != _pressing_inside) queue_redraw();
       _pressing_inside = inside;
     }
+  } else if (auto* k = dynamic_cast<InputEventKey*>(&event); k && !k->echo && has_focus()) {
+    // The focused button activates by "ui_accept" (Enter or Space when the map lacks it).
+    const InputMap& map = get_tree()->input().map();
+    bool accept = map.has_action("ui_accept") ? k->is_action(map, "ui_accept")
+                                              : (k->keycode == kKeyReturn || k->keycode == kKeySpace);
+    if (!accept) return;
+    if (k->pressed) _press_begin(kKeyboardPointer, Vector2(0.0f));
+    else _press_end(kKeyboardPointer, true);
   }
 }
 

@@ -10,8 +10,9 @@
 
 namespace qv {
 
-/// Presses by mouse left button or by a finger (each finger by its index). With BUTTON_PRESS the
-/// button acts when the pointer goes down, with BUTTON_RELEASE when it comes up inside.
+/// Presses by mouse left button, by a finger (each finger by its index) or, while focused, by
+/// "ui_accept". With BUTTON_PRESS the button acts when the pointer goes down, with
+/// BUTTON_RELEASE when it comes up inside.
 class BaseButton : public Control {
   QV_CLASS(BaseButton, Control)
 
@@ -61,7 +62,7 @@ class BaseButton : public Control {
   bool _toggled_on = false;
   bool _pressing = false;
   bool _pressing_inside = false;
-  int _pointer = 0;  // -1: mouse; touch index otherwise
+  int _pointer = 0;  // -1: mouse, -2: keyboard; touch index otherwise
 };
 
 /// A button with a style per state ("normal", "hover", "pressed", "disabled", "focus"), text

@@ -148,7 +148,9 @@ bool UiServer::_route(Control* target, InputEvent& event, bool keys) {
     if (!keys) localize(*local, c->get_global_transform().affine_inverse());
     _accepted = false;
     c->_deliver_input(*local);
-    if (_accepted || (!keys && ref.get() && c->get_mouse_filter() == Control::MouseFilter::STOP)) {
+    // A handler may also mark the event handled through the viewport or the tree.
+    if (_accepted || _tree.is_input_handled() ||
+        (!keys && ref.get() && c->get_mouse_filter() == Control::MouseFilter::STOP)) {
       _tree.set_input_as_handled();
       return true;
     }

@@ -246,6 +246,27 @@ TEST_F(UiInputTest, FocusByClickAndFromCode) {
   EXPECT_EQ(ui().get_focus_owner(), nullptr);
 }
 
+TEST_F(UiInputTest, TheFocusedButtonActsOnAcceptKeys) {
+  auto* button = add<Button>(scene, {0, 0, 100, 40});
+  ButtonEvents ev;
+  ev.watch(button);
+  auto key = [&](int code, bool pressed) {
+    InputEventKey e;
+    e.keycode = code;
+    e.pressed = pressed;
+    tree().dispatch_input(e);
+    return tree().is_input_handled();
+  };
+  EXPECT_FALSE(key(13, true)) << "without focus the key goes on";
+  key(13, false);
+  EXPECT_EQ(ev.pressed, 0);
+  button->grab_focus();
+  EXPECT_TRUE(key(13, true));
+  EXPECT_TRUE(key(13, false));
+  EXPECT_EQ(ev.pressed, 1);
+  EXPECT_FALSE(key('x', true)) << "other keys are not taken";
+}
+
 TEST_F(UiInputTest, AcceptedEventsAndUnhandledInput) {
   struct Sink : Node {
     int* count = nullptr;
@@ -263,6 +284,13 @@ TEST_F(UiInputTest, AcceptedEventsAndUnhandledInput) {
   EXPECT_EQ(unhandled, 2) << "accepting stops it";
   click({500, 500});
   EXPECT_EQ(unhandled, 4) << "no control under the pointer";
+  auto* viewport_handled = add<Control>(pass, {0, 0, 10, 10});
+  viewport_handled->set_mouse_filter(Control::MouseFilter::PASS);
+  viewport_handled->gui_input.connect(nullptr, [&](InputEvent&) { viewport_handled->get_viewport()->set_input_as_handled(); });
+  int reached_parent = 0;
+  pass->gui_input.connect(nullptr, [&](InputEvent&) { ++reached_parent; });
+  click({5, 5});
+  EXPECT_EQ(reached_parent, 0) << "handling through the viewport also stops the event";
 }
 
 TEST_F(UiInputTest, DraggingInAScrollContainerTakesOverTheButtonPress) {
