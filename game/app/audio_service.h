@@ -29,7 +29,7 @@ class AudioService : public Node, public LifecycleAudioSuspension {
   NodePath menu_music_player_path{"MenuMusicPlayer"};
   NodePath gameplay_music_player_path{"GameplayMusicPlayer"};
   NodePath ui_click_player_path{"UIClickPlayer"};
-  std::string default_menu_music_path = "assets/audio/music/WorldAnthemSpirits_SoccerArena_OGA_BY.mp3";
+  std::string default_menu_music_path = "assets/audio/music/menu_theme_loop.mp3";
   std::string default_gameplay_music_path = "assets/audio/music/gameplay_bright_stars_loop.ogg";
   bool initial_music_enabled = true;
 

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gen_audio: %s\n", error.c_str());
     return 1;
   }
-  if (!gen::write_mp3(root + "assets/audio/music/WorldAnthemSpirits_SoccerArena_OGA_BY.mp3", gen::make_menu_music(),
+  if (!gen::write_mp3(root + "assets/audio/music/menu_theme_loop.mp3", gen::make_menu_music(),
                       true, error)) {
     // Without the encoder the build goes on; the game then reports the menu music as missing.
     std::fprintf(stderr, "gen_audio: warning: menu music not written: %s\n", error.c_str());

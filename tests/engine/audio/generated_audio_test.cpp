@@ -39,7 +39,7 @@ TEST_F(GeneratedAudio, MusicLoopsSeamlesslyOverItsWholeLength) {
     const char* stream_class;
   };
   for (Case c : {Case{"assets/audio/music/gameplay_bright_stars_loop.ogg", "AudioStreamOggVorbis"},
-                 Case{"assets/audio/music/WorldAnthemSpirits_SoccerArena_OGA_BY.mp3", "AudioStreamMP3"}}) {
+                 Case{"assets/audio/music/menu_theme_loop.mp3", "AudioStreamMP3"}}) {
     auto stream = fx.tree().resources().load_as<AudioStream>(c.path);
     ASSERT_TRUE(stream) << c.path;
     EXPECT_STREQ(stream->get_class(), c.stream_class);

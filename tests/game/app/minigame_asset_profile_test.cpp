@@ -89,7 +89,7 @@ TEST(MinigameAssetProfileTest, ProjectProfileNamesEveryAsset) {
   for (const std::string* field : {&profile->sky_panorama, &profile->parking_material, &profile->stadium_m_1_material,
                                    &profile->stadium_m_2_material, &profile->menu_music, &profile->gameplay_music})
     EXPECT_FALSE(field->empty());
-  EXPECT_EQ(profile->menu_music, "assets/audio/music/WorldAnthemSpirits_SoccerArena_OGA_BY.mp3");
+  EXPECT_EQ(profile->menu_music, "assets/audio/music/menu_theme_loop.mp3");
   EXPECT_EQ(profile->gameplay_music, "assets/audio/music/gameplay_bright_stars_loop.ogg");
 }
 
