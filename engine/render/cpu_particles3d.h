@@ -18,7 +18,7 @@ class CPUParticles3D : public GeometryInstance3D {
   bool emitting = true;
   int amount = 8;
   float lifetime = 1.0f;
-  /// Emit one cycle of `amount` particles, then stop emitting.
+  /// Emit one cycle of `amount` particles, then stop emitting (`finished` once the last dies).
   bool one_shot = false;
   /// 0 spreads the cycle's emissions over the lifetime; 1 emits them all at once.
   float explosiveness = 0.0f;
@@ -58,6 +58,7 @@ class CPUParticles3D : public GeometryInstance3D {
   void set_emitting(bool on);
   bool is_emitting() const { return emitting; }
   void set_amount(int n);
+  int get_amount() const { return amount; }
   /// Advances the simulation (the frame update calls this).
   void simulate(double delta);
   int get_active_count() const;
@@ -78,6 +79,7 @@ class CPUParticles3D : public GeometryInstance3D {
   std::mt19937 _rng;
   double _cycle_time = 0.0;
   int _emitted_in_cycle = 0;
+  bool _cycle_finished = false;
   bool _was_emitting_one_shot = false;
 };
 

@@ -259,7 +259,8 @@ void SphereMesh::_build(SurfaceArrays& out) const {
   std::vector<Vector2> profile, normals;
   for (int r = 0; r <= n; ++r) {
     float phi = kPi * float(r) / float(n);  // 0 at the bottom pole
-    float x = std::sin(phi), y = -std::cos(phi);
+    // Exact poles: a ring of nearly equal points would make slivers facing any way.
+    float x = (r == 0 || r == n) ? 0.0f : std::sin(phi), y = -std::cos(phi);
     profile.push_back({radius * x, half * y});
     // Ellipsoid normal: gradient of (x/r)^2 + (y/h)^2.
     Vector2 g(radius > 0 ? x / radius : 0.0f, half > 0 ? y / half : 0.0f);

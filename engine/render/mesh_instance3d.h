@@ -7,6 +7,7 @@
 #include "engine/core/node_path.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/skeleton3d.h"
 #include "engine/render/visual_instance3d.h"
 
 namespace qv {
@@ -19,8 +20,9 @@ class MeshInstance3D : public GeometryInstance3D {
   std::shared_ptr<Mesh> mesh;
   /// The Skeleton3D that deforms a skinned mesh (bone indices in the mesh index its bones).
   NodePath skeleton{".."};
-  /// A Skin resource holding the inverse bind poses; without one the skeleton's own are used.
-  std::shared_ptr<Resource> skin;
+  /// The bind of the mesh's bone indices to the skeleton; without one, bone i is skeleton bone i
+  /// bound at its rest. Skinning runs on the GPU, up to 64 bones.
+  std::shared_ptr<Skin> skin;
 
   void set_mesh(std::shared_ptr<Mesh> m) { mesh = std::move(m); }
   const std::shared_ptr<Mesh>& get_mesh() const { return mesh; }

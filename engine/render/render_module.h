@@ -30,12 +30,13 @@ struct RenderStats {
 /// The tree's renderer. Created by install_render; find it with tree.find_extension<RenderServer>().
 class RenderServer : public TreeExtension {
  public:
-  explicit RenderServer(SceneTree& tree) : _tree(tree) {}
+  explicit RenderServer(SceneTree& tree);
 
   /// Whether frames are drawn with GL (false for the null backend).
   bool uses_gl() const { return _use_gl; }
   const RenderStats& get_stats() const { return _stats; }
-  /// Reads the window's last presented frame (after the UI); null without GL.
+  /// The last presented frame (UI included), copied before it was presented; null without GL
+  /// or before the first frame.
   std::shared_ptr<Image> capture_frame();
 
   void render() override;
@@ -57,7 +58,8 @@ class RenderServer : public TreeExtension {
 /// on this thread), else the null backend. Installing again switches the backend.
 void install_render(SceneTree& tree, bool use_gl);
 /// Writes the last presented frame, UI included, as a PNG; false (with an error) without GL
-/// or when the file cannot be written.
+/// or when the file cannot be written. Each GL frame is copied aside at render priority 1000
+/// (one framebuffer blit) so this works after the frame was presented.
 bool save_screenshot(SceneTree& tree, const std::string& png_path);
 
 }  // namespace qv

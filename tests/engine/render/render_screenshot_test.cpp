@@ -1,0 +1,178 @@
+// The GL renderer under an X server: pixels of small lit scenes, render scale, state left for the
+// UI pass, and screenshots written to PNG.
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/render/cpu_particles3d.h"
+#include "tests/engine/render/gl_test_scene.h"
+
+namespace qv {
+namespace {
+
+float luminance(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+
+class RenderScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scene = std::make_unique<test::GLTestScene>(Vector2i(320, 180));
+    if (!scene->ok()) GTEST_SKIP() << "no GL window: " << scene->error();
+  }
+
+  /// A red box on a grey floor under a sun from the upper left, seen from the front and above,
+  /// with the sky panorama behind.
+  void build_stage() {
+    Node* root = scene->root();
+    auto* env = root->create_child<WorldEnvironment>("WorldEnvironment");
+    env->environment = test::GLTestScene::sky_environment();
+    auto floor = std::make_shared<PlaneMesh>();
+    floor->size = {40, 40};
+    scene->add_mesh(root, "Floor", floor, {0, 0, 0}, test::GLTestScene::material(Color(0.7f, 0.7f, 0.7f)));
+    auto box = std::make_shared<BoxMesh>();
+    scene->add_mesh(root, "Box", box, {0, 0.5f, 0}, test::GLTestScene::material(Color(0.9f, 0.05f, 0.05f)));
+    auto* sun = root->create_child<DirectionalLight3D>("Sun");
+    sun->shadow_enabled = true;
+    // Light travels down, toward +X and away from the camera: the box's lit front faces the
+    // camera and its shadow falls behind it to the right.
+    sun->set_transform(Transform3D::looking_at({0, 0, 0}, {1.0f, -1.2f, -0.8f}));
+    camera = root->create_child<Camera3D>("Camera");
+    camera->set_transform(Transform3D::looking_at({0, 2.2f, 4.5f}, {0, 0.4f, 0}));
+    camera->fov = 60.0f;
+  }
+
+  Color at_world(const Image& img, Vector3 world) {
+    Vector2 px = camera->unproject_position(world);
+    return img.get_pixel(int(px.x), int(px.y));
+  }
+
+  std::unique_ptr<test::GLTestScene> scene;
+  Camera3D* camera = nullptr;
+};
+
+TEST_F(RenderScreenshotTest, LitBoxSkyAndShadow) {
+  build_stage();
+  scene->frame();
+  auto img = scene->frame();
+  ASSERT_TRUE(img);
+  ASSERT_EQ(img->get_width(), 320);
+
+  Color centre = at_world(*img, {0, 0.6f, 0.5f});
+  EXPECT_GT(centre.r, 0.3f) << "the box is lit red";
+  EXPECT_LT(centre.g, 0.15f);
+  EXPECT_LT(centre.b, 0.15f);
+
+  Color sky = img->get_pixel(160, 3);
+  EXPECT_GT(sky.b, sky.r + 0.2f) << "blue sky above the horizon";
+  EXPECT_GT(sky.b, sky.g);
+
+  Color shadowed = at_world(*img, {1.0f, 0.0f, -0.3f});
+  Color lit = at_world(*img, {-1.6f, 0.0f, 0.8f});
+  EXPECT_LT(luminance(shadowed), luminance(lit) * 0.7f)
+      << "shadow " << to_string(shadowed) << " lit " << to_string(lit);
+  EXPECT_GT(luminance(shadowed), 0.05f) << "ambient light reaches the shadow";
+
+  const RenderStats& stats = scene->tree().extension<RenderServer>().get_stats();
+  EXPECT_EQ(stats.opaque_surfaces, 2);
+  EXPECT_GE(stats.shadow_casters, 1);
+}
+
+TEST_F(RenderScreenshotTest, TransparencyEmissionAndUnshaded) {
+  build_stage();
+  // A half-transparent blue pane in front of the box, sorted after it.
+  auto pane = std::make_shared<BoxMesh>();
+  pane->size = {0.5f, 0.5f, 0.02f};
+  auto glass = test::GLTestScene::material(Color(0, 0, 1, 0.5f));
+  glass->transparency = StandardMaterial3D::TRANSPARENCY_ALPHA;
+  glass->shading_mode = StandardMaterial3D::SHADING_MODE_UNSHADED;
+  scene->add_mesh(scene->root(), "Pane", pane, {0, 0.6f, 1.2f}, glass);
+  // A black box that glows green only through emission, at the far left.
+  auto glow = test::GLTestScene::material(Color(0, 0, 0));
+  glow->emission_enabled = true;
+  glow->emission = Color(0, 1, 0);
+  glow->emission_energy = 0.8f;
+  auto small = std::make_shared<BoxMesh>();
+  small->size = {0.4f, 0.4f, 0.4f};
+  scene->add_mesh(scene->root(), "Glow", small, {-1.6f, 0.2f, 0.0f}, glow);
+
+  auto img = scene->frame();
+  ASSERT_TRUE(img);
+  Color through = at_world(*img, {0, 0.6f, 1.2f});
+  EXPECT_GT(through.r, 0.15f) << "red shows through the pane " << to_string(through);
+  EXPECT_GT(through.b, 0.35f) << "the pane tints it blue " << to_string(through);
+  Color glowing = at_world(*img, {-1.6f, 0.2f, 0.2f});
+  EXPECT_NEAR(glowing.g, 0.8f, 0.12f) << to_string(glowing);
+  EXPECT_LT(glowing.r, 0.15f);
+  EXPECT_EQ(scene->tree().extension<RenderServer>().get_stats().transparent_surfaces, 1);
+}
+
+TEST_F(RenderScreenshotTest, RenderScaleUpscalesAndLeavesStateForTheUi) {
+  build_stage();
+  scene->tree().get_root()->scaling_3d_scale = 0.5f;
+  auto img = scene->frame();
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->get_width(), 320) << "the window keeps its full resolution";
+  Color centre = at_world(*img, {0, 0.6f, 0.5f});
+  EXPECT_GT(centre.r, 0.3f);
+  EXPECT_LT(centre.g, 0.15f);
+
+  // What the UI pass (priority 100) finds after the 3D pass.
+  scene->tree().extension<RenderServer>().render();
+  GLint fbo = -1, viewport[4] = {};
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(fbo, 0);
+  EXPECT_EQ(viewport[2], 320);
+  EXPECT_EQ(viewport[3], 180);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  GLint program = -1;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  EXPECT_EQ(program, 0);
+}
+
+TEST_F(RenderScreenshotTest, ParticlesAndBrokenInputDrawWithoutCrashing) {
+  build_stage();
+  auto* burst = scene->root()->create_child<CPUParticles3D>("Burst");
+  burst->set_position({-1.0f, 1.5f, 1.0f});
+  burst->amount = 20;
+  burst->one_shot = true;
+  burst->explosiveness = 1.0f;
+  burst->lifetime = 5.0f;
+  burst->gravity = {0, 0, 0};
+  burst->material_override = test::GLTestScene::material(Color(1, 1, 0));
+  burst->restart();
+  // A mesh instance with an empty mesh and one with a material of another kind draw nothing.
+  scene->add_mesh(scene->root(), "Empty", std::make_shared<ArrayMesh>(), {0, 0, 0}, nullptr);
+  scene->add_mesh(scene->root(), "Sky", std::make_shared<BoxMesh>(), {3, 0.5f, -2}, std::make_shared<PanoramaSkyMaterial>());
+  LogCapture log;
+  auto img = scene->frame();
+  ASSERT_TRUE(img);
+  EXPECT_EQ(scene->tree().extension<RenderServer>().get_stats().particles, 20);
+  Color p = at_world(*img, {-1.0f, 1.5f, 1.0f});
+  EXPECT_GT(p.r, 0.8f);
+  EXPECT_GT(p.g, 0.8f);
+  EXPECT_LT(p.b, 0.3f);
+  EXPECT_TRUE(log.errors().empty());
+}
+
+TEST_F(RenderScreenshotTest, SaveScreenshotWritesThePresentedFrame) {
+  build_stage();
+  scene->frame();
+  auto path = std::filesystem::temp_directory_path() / ("quorvel_shot_" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(save_screenshot(scene->tree(), path.string()));
+  std::string error;
+  auto img = Image::load_from_file(path.string(), error);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(img) << error;
+  EXPECT_EQ(img->get_width(), 320);
+  EXPECT_EQ(img->get_height(), 180);
+  Color sky = img->get_pixel(160, 3);
+  EXPECT_GT(sky.b, sky.r + 0.2f);
+}
+
+}  // namespace
+}  // namespace qv
