@@ -44,7 +44,13 @@ UiServer::UiServer(SceneTree& tree) : _tree(tree) {
   if (Viewport* root = tree.get_root()) root->size_changed.connect(nullptr, [this] { _on_viewport_resized(); });
 }
 
-UiServer::~UiServer() = default;
+UiServer::~UiServer() {
+  if (!_renderer) return;
+  _renderer.reset();
+  // The window's context goes with the tree: GL names cached elsewhere (font atlases, textures)
+  // must not be taken for valid in the next context.
+  gl_context::set_current(false);
+}
 
 void UiServer::set_use_gl(bool use_gl) {
   _use_gl = use_gl;

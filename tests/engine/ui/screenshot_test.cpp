@@ -76,32 +76,68 @@ int count_text_pixels(const Image& image, Rect2 area) {
   return n;
 }
 
-TEST(UiScreenshotTest, RoundedPanelWithEnglishAndChineseText) {
-  if (!XvfbSession::ensure()) GTEST_SKIP() << "no X server could be started";
-  const Vector2i size{640, 360};
-  SdlDisplayOptions options;
-  options.size = size;
-  options.vsync = false;
-  options.resizable = false;
-  auto display = std::make_unique<SdlDisplayServer>(options);
-  if (!display->ok()) GTEST_SKIP() << "no GL window: " << display->error();
-  pin_gl_driver();
-  SceneTreeOptions tree_options;
-  tree_options.display = std::move(display);
-  SceneTree tree(std::move(tree_options));
-  Vector2i drawable = tree.display().window_get_size();
-  tree.get_root()->set_size(Vector2(drawable));
-  std::shared_ptr<Image> frame;
-  tree.extension<ClearPass>().size = drawable;
-  install_ui(tree);
-  ASSERT_TRUE(tree.extension<UiServer>().uses_gl());
-  auto& read = tree.extension<ReadPass>();
-  read.size = drawable;
-  read.capture = &frame;
+/// A GL window with the UI installed, a black clear before it and a read-back after it.
+class GLUiWindow {
+ public:
+  explicit GLUiWindow(Vector2i size) {
+    if (!XvfbSession::ensure()) {
+      error = "no X server could be started";
+      return;
+    }
+    SdlDisplayOptions options;
+    options.size = size;
+    options.vsync = false;
+    options.resizable = false;
+    auto display = std::make_unique<SdlDisplayServer>(options);
+    if (!display->ok()) {
+      error = "no GL window: " + display->error();
+      return;
+    }
+    pin_gl_driver();
+    SceneTreeOptions tree_options;
+    tree_options.display = std::move(display);
+    tree = std::make_unique<SceneTree>(std::move(tree_options));
+    drawable = tree->display().window_get_size();
+    tree->get_root()->set_size(Vector2(drawable));
+    tree->extension<ClearPass>().size = drawable;
+    install_ui(*tree);
+    auto& read = tree->extension<ReadPass>();
+    read.size = drawable;
+    read.capture = &frame;
+    scale = Vector2(float(drawable.x) / float(size.x), float(drawable.y) / float(size.y));
+    tree->set_current_scene(std::make_unique<Control>());
+    screen = static_cast<Control*>(tree->get_current_scene());
+    screen->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+  }
+  /// Draws one frame and keeps what it showed (saved as a PNG in the temp folder).
+  void draw(const std::string& name) {
+    tree->iteration(1.0 / 60.0);
+    png = (std::filesystem::temp_directory_path() / ("quorvel_ui_" + name + ".png")).string();
+    if (frame) frame->save_png(png);
+  }
+  Color at(float x, float y) const { return frame->get_pixel(int(x * scale.x), int(y * scale.y)); }
+  Rect2 to_pixels(Rect2 r) const { return Rect2(r.position * scale, r.size * scale); }
 
-  auto root = std::make_unique<Control>();
-  Control* screen = tree.set_current_scene(std::move(root)) ? static_cast<Control*>(tree.get_current_scene()) : nullptr;
-  screen->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+  std::string error;
+  std::unique_ptr<SceneTree> tree;
+  Control* screen = nullptr;
+  Vector2i drawable{0, 0};
+  Vector2 scale{1.0f};
+  std::shared_ptr<Image> frame;
+  std::string png;
+};
+
+void expect_color(Color actual, Color expected, const std::string& what) {
+  EXPECT_NEAR(actual.r, expected.r, 0.02f) << what;
+  EXPECT_NEAR(actual.g, expected.g, 0.02f) << what;
+  EXPECT_NEAR(actual.b, expected.b, 0.02f) << what;
+}
+
+TEST(UiScreenshotTest, RoundedPanelWithEnglishAndChineseText) {
+  GLUiWindow window({640, 360});
+  if (!window.tree) GTEST_SKIP() << window.error;
+  ASSERT_TRUE(window.tree->extension<UiServer>().uses_gl());
+  Control* screen = window.screen;
   auto* panel = screen->create_child<PanelContainer>("Panel");
   auto style = std::make_shared<StyleBoxFlat>();
   style->bg_color = Color(0.1f, 0.4f, 0.8f, 1.0f);
@@ -118,32 +154,87 @@ TEST(UiScreenshotTest, RoundedPanelWithEnglishAndChineseText) {
   chinese->set_text("把球踢进球门");
   chinese->add_theme_font_size_override("font_size", 40);
 
-  tree.iteration(1.0 / 60.0);
-  ASSERT_NE(frame, nullptr);
-  ASSERT_EQ(frame->get_width(), drawable.x);
-  std::string png = (std::filesystem::temp_directory_path() / "quorvel_ui_screenshot.png").string();
-  frame->save_png(png);
+  window.draw("panel");
+  ASSERT_NE(window.frame, nullptr);
+  ASSERT_EQ(window.frame->get_width(), window.drawable.x);
+  expect_color(window.at(560, 290), Color(0.1f, 0.4f, 0.8f), "panel colour inside (" + window.png + ")");
+  EXPECT_EQ(window.at(42, 42), Color(0, 0, 0, 1)) << "the rounded corner is clear";
+  EXPECT_EQ(window.at(597, 317), Color(0, 0, 0, 1));
+  expect_color(window.at(60, 60), Color(0.1f, 0.4f, 0.8f), "inside the corner's curve the panel shows");
 
-  Vector2 scale(float(drawable.x) / float(size.x), float(drawable.y) / float(size.y));
-  auto at = [&](float x, float y) { return frame->get_pixel(int(x * scale.x), int(y * scale.y)); };
-  Color inside = at(560, 290);
-  EXPECT_NEAR(inside.r, 0.1f, 0.02f) << "panel colour inside (" << png << ")";
-  EXPECT_NEAR(inside.g, 0.4f, 0.02f);
-  EXPECT_NEAR(inside.b, 0.8f, 0.02f);
-  EXPECT_EQ(at(42, 42), Color(0, 0, 0, 1)) << "the rounded corner is clear";
-  EXPECT_EQ(at(597, 317), Color(0, 0, 0, 1));
-  EXPECT_NEAR(at(60, 60).b, 0.8f, 0.02f) << "inside the corner's curve the panel shows";
-
-  auto global = [&](Label* l) {
-    Rect2 r = l->get_global_rect();
-    return Rect2(r.position * scale, r.size * scale);
-  };
-  int en = count_text_pixels(*frame, global(english));
-  int zh = count_text_pixels(*frame, global(chinese));
+  int en = count_text_pixels(*window.frame, window.to_pixels(english->get_global_rect()));
+  int zh = count_text_pixels(*window.frame, window.to_pixels(chinese->get_global_rect()));
   EXPECT_GT(en, 200) << "English text drawn";
   EXPECT_GT(zh, 400) << "Chinese text drawn";
-  EXPECT_EQ(count_text_pixels(*frame, Rect2(Vector2(400, 250) * scale, Vector2(150, 40) * scale)), 0)
+  EXPECT_EQ(count_text_pixels(*window.frame, window.to_pixels(Rect2(400, 250, 150, 40))), 0)
       << "no stray text pixels below the labels";
+}
+
+/// Custom drawing: a filled circle, an arc and a polygon.
+struct Shapes : Control {
+  void _draw(Canvas& canvas) override {
+    canvas.draw_circle({60, 60}, 40, Color(1, 0, 0, 1));
+    canvas.draw_arc({60, 60}, 52, 0.0f, 3.14159f, 24, Color(0, 1, 0, 1), 6.0f);
+    canvas.draw_colored_polygon({{140, 20}, {220, 20}, {220, 100}, {180, 60}, {140, 100}}, Color(1, 1, 0, 1));
+  }
+};
+
+TEST(UiScreenshotTest, ButtonsTexturesAndCustomDrawing) {
+  GLUiWindow window({640, 360});
+  if (!window.tree) GTEST_SKIP() << window.error;
+  auto* button = window.screen->create_child<Button>("Play");
+  auto normal = std::make_shared<StyleBoxFlat>();
+  normal->bg_color = Color(0.1f, 0.6f, 0.2f, 1);
+  normal->set_corner_radius_all(8);
+  normal->set_content_margin_all(12);
+  button->add_theme_stylebox_override("normal", normal);
+  button->add_theme_font_size_override("font_size", 32);
+  button->add_theme_constant_override("outline_size", 6);
+  button->add_theme_color_override("font_color", Color(1, 1, 1, 1));
+  button->set_text("Play");
+  button->set_position({40, 40});
+  button->set_size({240, 80});
+
+  auto image = Image::create(8, 8, Color(1, 0, 1, 1));
+  for (int y = 4; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) image->set_pixel(x, y, Color(0, 1, 1, 1));
+  auto texture = Texture2D::create_from_image(image);
+  texture->filter = false;
+  auto* picture = window.screen->create_child<TextureRect>("Picture");
+  picture->set_texture(texture);
+  picture->set_expand_mode(TextureRect::ExpandMode::IGNORE_SIZE);
+  picture->set_position({40, 200});
+  picture->set_size({80, 80});
+  picture->set_modulate(Color(1, 1, 1, 0.5f));
+
+  auto* shapes = window.screen->create_child<Shapes>("Shapes");
+  shapes->set_position({340, 40});
+  shapes->set_size({240, 160});
+
+  window.draw("widgets");
+  ASSERT_NE(window.frame, nullptr);
+  expect_color(window.at(50, 110), Color(0.1f, 0.6f, 0.2f), "button style (" + window.png + ")");
+  EXPECT_EQ(window.at(41, 41), Color(0, 0, 0, 1)) << "rounded button corner";
+  Rect2 text_area = window.to_pixels(Rect2(100, 50, 120, 60));
+  int text = count_text_pixels(*window.frame, text_area);
+  EXPECT_GT(text, 150) << "button text";
+  // Glyph shapes, not their boxes: a stale atlas in a new GL context drew solid quads.
+  EXPECT_LT(text, int(text_area.size.x * text_area.size.y * 0.15f)) << "glyph shapes rather than boxes";
+  int outline = 0;
+  for (int y = int(text_area.position.y); y < int(text_area.end().y); ++y)
+    for (int x = int(text_area.position.x); x < int(text_area.end().x); ++x) {
+      Color c = window.frame->get_pixel(x, y);
+      outline += c.r < 0.05f && c.g < 0.05f && c.b < 0.05f;
+    }
+  EXPECT_GT(outline, 100) << "a dark outline around the text";
+  expect_color(window.at(60, 210), Color(0.5f, 0, 0.5f), "top half of the texture at half opacity");
+  expect_color(window.at(60, 270), Color(0, 0.5f, 0.5f), "bottom half");
+  expect_color(window.at(400, 100), Color(1, 0, 0), "circle");
+  expect_color(window.at(400 + 52, 100), Color(0, 1, 0), "arc at angle 0");
+  expect_color(window.at(400, 100 + 52), Color(0, 1, 0), "arc at a quarter turn (clockwise on screen)");
+  EXPECT_EQ(window.at(400, 100 - 52), Color(0, 0, 0, 1)) << "the arc covers only half a turn";
+  expect_color(window.at(490, 70), Color(1, 1, 0), "polygon");
+  EXPECT_EQ(window.at(520, 130), Color(0, 0, 0, 1)) << "the polygon's notch stays empty";
 }
 
 }  // namespace
