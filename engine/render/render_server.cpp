@@ -789,7 +789,10 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
 RenderServer::RenderServer(SceneTree& tree) : _tree(tree) {}
 
 RenderServer::~RenderServer() {
-  if (_gl) _gl->destroy();
+  if (!_gl) return;
+  _gl->destroy();
+  // The window and its context go with the tree: textures and meshes freed later must not call GL.
+  gl_context::set_current(false);
 }
 
 void RenderServer::render() {
@@ -876,14 +879,15 @@ std::shared_ptr<Image> RenderServer::capture_frame() {
 
 void install_render(SceneTree& tree, bool use_gl) {
   RenderServer& rs = tree.extension<RenderServer>();
-  if (rs._gl) {
-    rs._gl->destroy();
-    rs._gl.reset();
-  }
-  rs._use_gl = false;
   FrameCapture& capture = tree.extension<FrameCapture>();
   capture.release();
   capture.enabled = false;
+  if (rs._gl) {
+    rs._gl->destroy();
+    rs._gl.reset();
+    gl_context::set_current(false);
+  }
+  rs._use_gl = false;
   if (!use_gl) return;
   gl_context::set_current(true);
   rs._gl = std::make_unique<RenderServer::GL>();

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/cpu_particles3d.h"
+#include "engine/render/skeleton3d.h"
 #include "tests/engine/render/gl_test_scene.h"
 
 namespace qv {
@@ -157,6 +158,41 @@ TEST_F(RenderScreenshotTest, ParticlesAndBrokenInputDrawWithoutCrashing) {
   EXPECT_GT(p.g, 0.8f);
   EXPECT_LT(p.b, 0.3f);
   EXPECT_TRUE(log.errors().empty());
+}
+
+TEST_F(RenderScreenshotTest, SkinnedMeshFollowsItsBonesOnTheGpu) {
+  build_stage();
+  scene->root()->get_node_as<MeshInstance3D>("Box")->hide();
+  // A box skinned wholly to bone 1 of a two-bone skeleton.
+  auto* skeleton = scene->root()->create_child<Skeleton3D>("Skeleton");
+  skeleton->add_bone("root");
+  int arm = skeleton->add_bone("arm");
+  skeleton->set_bone_parent(arm, 0);
+  skeleton->set_bone_rest(arm, Transform3D(Vector3(0, 0.5f, 0)));
+  skeleton->reset_bone_poses();
+  BoxMesh box;
+  SurfaceArrays arrays = box.surface_get_arrays(0);
+  for (Vector3& v : arrays.vertices) v += Vector3(0, 0.5f, 0);
+  arrays.bones.assign(arrays.vertices.size(), glm::ivec4(1, 0, 0, 0));
+  arrays.weights.assign(arrays.vertices.size(), Vector4(1, 0, 0, 0));
+  auto mesh = std::make_shared<ArrayMesh>();
+  ASSERT_TRUE(mesh->add_surface_from_arrays(arrays));
+  auto* skinned = skeleton->create_child<MeshInstance3D>("Body");
+  skinned->mesh = mesh;
+  skinned->material_override = test::GLTestScene::material(Color(0.9f, 0.05f, 0.05f));
+
+  auto rest = scene->frame();
+  ASSERT_TRUE(rest);
+  EXPECT_GT(at_world(*rest, {0, 0.6f, 0.5f}).r, 0.3f) << "at rest the box stands at the origin";
+
+  skeleton->set_bone_pose_position(arm, {-1.5f, 0.5f, 0});
+  auto posed = scene->frame();
+  ASSERT_TRUE(posed);
+  Color old_place = at_world(*posed, {0, 0.6f, 0.5f});
+  Color new_place = at_world(*posed, {-1.5f, 0.6f, 0.5f});
+  EXPECT_LT(old_place.r, old_place.g + 0.2f) << "the box left its rest place " << to_string(old_place);
+  EXPECT_GT(new_place.r, 0.3f) << "it follows the bone " << to_string(new_place);
+  EXPECT_LT(new_place.g, 0.15f);
 }
 
 TEST_F(RenderScreenshotTest, SaveScreenshotWritesThePresentedFrame) {
