@@ -46,13 +46,10 @@ bool contained_read(std::vector<unsigned char>* out, std::string* err, const std
   return tinygltf::ReadWholeFile(out, err, full.string(), nullptr);
 }
 
-bool contained_exists(const std::string& path, void* user) {
-  std::vector<unsigned char> ignored;
+// Existence is answered truthfully so that a file outside the folder gets the read's refusal.
+bool contained_exists(const std::string& path, void*) {
   std::error_code ec;
-  auto* files = static_cast<ContainedFiles*>(user);
-  fs::path full = fs::weakly_canonical(fs::path(path), ec);
-  auto rel = full.lexically_relative(files->root);
-  return !ec && !rel.empty() && *rel.begin() != ".." && fs::is_regular_file(full, ec);
+  return fs::is_regular_file(fs::path(path), ec);
 }
 
 std::string expand_nothing(const std::string& path, void*) { return path; }
@@ -110,27 +107,32 @@ struct GltfImporter {
   }
 
   // --- Accessors ------------------------------------------------------------------------------
-  bool read(int index, std::vector<float>& values, int& components, const char* what) {
-    if (index < 0 || index >= int(m.accessors.size())) return fail(std::string(what) + " refers to a missing accessor");
+  bool read(int index, std::vector<float>& values, int& components, const std::string& what) {
+    if (index < 0 || index >= int(m.accessors.size())) return fail(std::string(what) + ": missing accessor");
     const tinygltf::Accessor& a = m.accessors[size_t(index)];
-    if (a.sparse.isSparse) return fail(std::string(what) + " uses a sparse accessor, which is not supported");
+    if (a.sparse.isSparse) return fail(std::string(what) + ": sparse accessors are not supported");
     components = tinygltf::GetNumComponentsInType(uint32_t(a.type));
     int size = tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType));
-    if (components <= 0 || size <= 0) return fail(std::string(what) + " has an unknown accessor type");
-    values.assign(a.count * size_t(components), 0.0f);
-    if (a.bufferView < 0) return true;  // All zeros, as the format says.
-    if (a.bufferView >= int(m.bufferViews.size())) return fail(std::string(what) + " refers to a missing buffer view");
+    if (components <= 0 || size <= 0) return fail(std::string(what) + ": unknown accessor type");
+    // No accessor of a real model comes near this; it keeps a corrupt count from exhausting memory.
+    if (a.count > (size_t(1) << 26)) return fail(std::string(what) + ": implausible element count");
+    if (a.bufferView < 0) {
+      values.assign(a.count * size_t(components), 0.0f);  // All zeros, as the format says.
+      return true;
+    }
+    if (a.bufferView >= int(m.bufferViews.size())) return fail(std::string(what) + ": missing buffer view");
     const tinygltf::BufferView& v = m.bufferViews[size_t(a.bufferView)];
-    if (v.buffer < 0 || v.buffer >= int(m.buffers.size())) return fail(std::string(what) + " refers to a missing buffer");
+    if (v.buffer < 0 || v.buffer >= int(m.buffers.size())) return fail(std::string(what) + ": missing buffer");
     const std::vector<unsigned char>& data = m.buffers[size_t(v.buffer)].data;
     int stride = a.ByteStride(v);
     size_t elem = size_t(size) * size_t(components);
-    if (stride <= 0) return fail(std::string(what) + " has a bad byte stride");
+    if (stride <= 0) return fail(std::string(what) + ": bad byte stride");
     if (a.count > 0) {
       size_t end = a.byteOffset + size_t(stride) * (a.count - 1) + elem;
-      if (end > v.byteLength || v.byteOffset + v.byteLength > data.size())
-        return fail(std::string(what) + " reads past the end of its buffer");
+      if (end > v.byteLength || v.byteLength > data.size() || v.byteOffset > data.size() - v.byteLength)
+        return fail(std::string(what) + ": data runs past the end of its buffer");
     }
+    values.assign(a.count * size_t(components), 0.0f);
     const unsigned char* base = data.data() + v.byteOffset + a.byteOffset;
     for (size_t i = 0; i < a.count; ++i) {
       const unsigned char* p = base + i * size_t(stride);
@@ -164,7 +166,7 @@ struct GltfImporter {
             f = float(u);
             break;
           }
-          default: return fail(std::string(what) + " has an unsupported component type");
+          default: return fail(std::string(what) + ": unsupported component type");
         }
         values[i * size_t(components) + size_t(c)] = f;
       }
@@ -182,8 +184,9 @@ struct GltfImporter {
       int stride = a->ByteStride(v);
       if (v.buffer < 0 || v.buffer >= int(m.buffers.size()) || stride <= 0) return fail("indices have a bad buffer view");
       const auto& data = m.buffers[size_t(v.buffer)].data;
-      if (a->count > 0 && (a->byteOffset + size_t(stride) * (a->count - 1) + 4 > v.byteLength ||
-                           v.byteOffset + v.byteLength > data.size()))
+      if (a->count > (size_t(1) << 26) ||
+          (a->count > 0 && (a->byteOffset + size_t(stride) * (a->count - 1) + 4 > v.byteLength ||
+                            v.byteLength > data.size() || v.byteOffset > data.size() - v.byteLength)))
         return fail("indices read past the end of their buffer");
       out.resize(a->count);
       for (size_t i = 0; i < a->count; ++i)
@@ -191,7 +194,7 @@ struct GltfImporter {
     } else {
       std::vector<float> f;
       int comps = 0;
-      if (!read(index, f, comps, "indices")) return false;
+      if (!read(index, f, comps, std::string("indices"))) return false;
       out.resize(f.size());
       for (size_t i = 0; i < f.size(); ++i) out[i] = uint32_t(f[i]);
     }
@@ -279,14 +282,15 @@ struct GltfImporter {
       std::vector<float> f;
       int comps = 0;
       if (attr("POSITION") < 0) return fail("mesh " + g.name + " has a primitive without positions"), nullptr;
-      if (!read(attr("POSITION"), f, comps, "positions") || comps != 3)
+      if (!read(attr("POSITION"), f, comps, "mesh " + g.name + " positions") || comps != 3)
         return fail(error.empty() ? "positions are not 3D vectors" : error), nullptr;
       size_t n = f.size() / 3;
       for (size_t i = 0; i < n; ++i) s.vertices.emplace_back(f[i * 3], f[i * 3 + 1], f[i * 3 + 2]);
-      auto read_exact = [&](const char* name, int want, const char* what) -> bool {
+      auto read_exact = [&](const char* name, int want, const std::string& label) -> bool {
+        std::string what = "mesh " + g.name + " " + label;
         if (attr(name) < 0) return false;
         if (!read(attr(name), f, comps, what)) return false;
-        if ((want > 0 && comps != want) || f.size() / size_t(comps) != n) return fail(std::string(what) + " do not match the positions");
+        if ((want > 0 && comps != want) || f.size() / size_t(comps) != n) return fail(std::string(what) + ": count or size does not match the positions");
         return true;
       };
       if (read_exact("NORMAL", 3, "normals"))
@@ -591,6 +595,10 @@ struct GltfImporter {
       if (!d.mesh) return false;
       if (n.skin >= int(skins.size())) return fail("node " + n.name + " refers to a missing skin");
       d.skin = skins[size_t(n.skin)];
+      for (int si = 0; si < d.mesh->get_surface_count(); ++si)
+        for (const glm::ivec4& b : d.mesh->surface_get_arrays(si).bones)
+          if (glm::any(glm::greaterThanEqual(b, glm::ivec4(d.skin->get_bind_count()))) || glm::any(glm::lessThan(b, glm::ivec4(0))))
+            return fail("mesh " + d.mesh->resource_name + " uses a joint its skin does not have");
       int self = add_desc(std::move(d), group_skeleton_desc[size_t(skin_group[size_t(n.skin)])]);
       node_desc[size_t(node)] = self;
       for (int child : n.children) visit(child, self, deferred);

@@ -215,6 +215,13 @@ TEST(GltfImport, BadFilesGiveOneErrorNamingTheFile) {
          m.accessors.back().componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
          write(m, p, false);
        }},
+      {"joint beyond the skin", "bad_joint.gltf",
+       [](const fs::path& p) {
+         tinygltf::Model m = tiny_model();
+         m.skins[0].joints = {0};
+         m.skins[0].inverseBindMatrices = -1;
+         write(m, p, false);
+       }},
       {"buffer outside the folder", "escape.gltf",
        text(R"({"asset":{"version":"2.0"},"buffers":[{"uri":"../../outside.bin","byteLength":4}]})")},
   };
