@@ -94,6 +94,9 @@ std::vector<Vector3> Mesh::get_faces() const {
 }
 
 AABB Mesh::get_aabb() const {
+  // Reading the arrays first lets a generated mesh rebuild (and bump the version) before the check.
+  for (int s = 0; s < get_surface_count(); ++s) (void)surface_get_arrays(s);
+  if (_aabb_version == _version) return _aabb;
   bool first = true;
   AABB box;
   for (int s = 0; s < get_surface_count(); ++s) {
@@ -102,6 +105,8 @@ AABB Mesh::get_aabb() const {
       first = false;
     }
   }
+  _aabb = box;
+  _aabb_version = _version;
   return box;
 }
 

@@ -63,6 +63,7 @@ class Mesh : public Resource {
   virtual void surface_set_material(int index, std::shared_ptr<Material> material) = 0;
   /// Every triangle of every surface as three consecutive corners, in mesh space.
   std::vector<Vector3> get_faces() const;
+  /// Bounds of every surface (cached until the arrays change).
   AABB get_aabb() const;
   /// Bumped whenever the arrays change, so the GPU copy is rebuilt.
   uint64_t get_version() const { return _version; }
@@ -75,6 +76,8 @@ class Mesh : public Resource {
 
  private:
   mutable uint64_t _version = 1;
+  mutable AABB _aabb;
+  mutable uint64_t _aabb_version = 0;
   mutable std::unique_ptr<MeshGpuData> _gpu;
 };
 
