@@ -78,6 +78,7 @@ class Canvas {
   void draw_colored_polygon(const std::vector<Vector2>& points, Color color);
   /// A filled polygon with a colour per point.
   void draw_polygon(const std::vector<Vector2>& points, const std::vector<Color>& colors);
+  /// The texture over `rect`; with `tile` it repeats at its own size (the texture needs `repeat`).
   void draw_texture_rect(const std::shared_ptr<Texture2D>& texture, const Rect2& rect, bool tile = false,
                          Color modulate = Color(), bool flip_h = false, bool flip_v = false);
   /// Part of a texture (`source` in texture pixels) stretched over `rect`.

@@ -315,6 +315,7 @@ void UiServer::process(double delta) {
     _hovered.reset();
     h->mouse_exited.emit();
   }
+  if (Control* f = _focus.get(); f && !f->is_visible_in_tree()) _release_focus(f);
   Control* h = _hovered.get();
   if (h && !h->tooltip_text.empty()) {
     _hover_time += delta;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/translation.h"
+#include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panels.h"
 #include "engine/ui/style_box.h"
@@ -110,6 +111,60 @@ TEST_F(UiDrawTest, LabelsRetranslateWhenTheLocaleChanges) {
   EXPECT_EQ(label->get_displayed_text(), "HINT_TITLE");
 }
 
+TEST_F(UiDrawTest, LabelAlignmentPlacesTheLines) {
+  auto* label = add<Label>(scene, {0, 0, 400, 200});
+  label->set_text("Goal");
+  auto glyph_bounds = [&] {
+    label->queue_redraw();
+    const DrawList& list = label->get_draw_list();
+    Vector2 lo(1e9f), hi(-1e9f);
+    for (const DrawVertex& v : list.vertices) {
+      lo = glm::min(lo, v.position);
+      hi = glm::max(hi, v.position);
+    }
+    return Rect2(lo, hi - lo);
+  };
+  Rect2 left = glyph_bounds();
+  EXPECT_LT(left.position.x, 4.0f);
+  EXPECT_LT(left.position.y, 20.0f);
+  label->set_horizontal_alignment(HorizontalAlignment::CENTER);
+  label->set_vertical_alignment(VerticalAlignment::CENTER);
+  Rect2 centred = glyph_bounds();
+  EXPECT_NEAR(centred.center().x, 200.0f, 4.0f);
+  EXPECT_NEAR(centred.center().y, 100.0f, 8.0f);
+  label->set_horizontal_alignment(HorizontalAlignment::RIGHT);
+  label->set_vertical_alignment(VerticalAlignment::BOTTOM);
+  Rect2 corner = glyph_bounds();
+  EXPECT_NEAR(corner.end().x, 400.0f, 4.0f);
+  EXPECT_GT(corner.position.y, 160.0f);
+}
+
+TEST(UiCanvasTest, TextureStretchModesPlaceTheImage) {
+  auto texture = Texture2D::create_from_image(Image::create(40, 20, Color(1, 1, 1, 1)));
+  struct Case {
+    StretchMode mode;
+    Rect2 rect;    // where the image lands in a 100 x 100 control
+    Rect2 uv;      // which part of it
+  } cases[] = {
+      {StretchMode::SCALE, {0, 0, 100, 100}, {0, 0, 1, 1}},
+      {StretchMode::KEEP, {0, 0, 40, 20}, {0, 0, 1, 1}},
+      {StretchMode::KEEP_CENTERED, {30, 40, 40, 20}, {0, 0, 1, 1}},
+      {StretchMode::KEEP_ASPECT, {0, 0, 100, 50}, {0, 0, 1, 1}},
+      {StretchMode::KEEP_ASPECT_CENTERED, {0, 25, 100, 50}, {0, 0, 1, 1}},
+      {StretchMode::KEEP_ASPECT_COVERED, {0, 0, 100, 100}, {0.25f, 0, 0.5f, 1}},
+      {StretchMode::TILE, {0, 0, 100, 100}, {0, 0, 2.5f, 5}},
+  };
+  for (const Case& c : cases) {
+    DrawList list;
+    Canvas canvas(list);
+    draw_texture_stretched(canvas, texture, {100, 100}, c.mode, false, false);
+    ASSERT_EQ(list.vertices.size(), 4u);
+    EXPECT_EQ(Rect2(list.vertices[0].position, list.vertices[2].position - list.vertices[0].position), c.rect)
+        << int(c.mode);
+    EXPECT_EQ(Rect2(list.vertices[0].uv, list.vertices[2].uv - list.vertices[0].uv), c.uv) << int(c.mode);
+  }
+}
+
 TEST(UiCanvasTest, PolygonsTriangulateToTheirArea) {
   // An L shape: concave, area 3.
   std::vector<Vector2> l = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
@@ -155,7 +210,9 @@ TEST(UiStyleBoxTest, FlatStyleCopiesAndRoundedOutline) {
   // No vertex reaches into the rounded corner beyond the anti-aliasing fringe.
   for (const DrawVertex& v : list.vertices) {
     Vector2 c(12, 12);
-    if (v.position.x < 12 && v.position.y < 12) EXPECT_LE(glm::length(v.position - c), 12.0f + 1.01f);
+    if (v.position.x < 12 && v.position.y < 12) {
+      EXPECT_LE(glm::length(v.position - c), 12.0f + 1.01f);
+    }
   }
 }
 

@@ -242,7 +242,11 @@ TEST_F(UiInputTest, FocusByClickAndFromCode) {
   plain->grab_focus();
   EXPECT_TRUE(b->has_focus()) << "a control without a focus mode cannot take focus";
   EXPECT_EQ(seen, (std::vector<std::string>{"a in", "a out", "b in"}));
-  b->free();
+  b->hide();
+  stepper.step_frames(1);
+  EXPECT_EQ(ui().get_focus_owner(), nullptr) << "a hidden control loses focus";
+  a->grab_focus();
+  a->free();
   EXPECT_EQ(ui().get_focus_owner(), nullptr);
 }
 
