@@ -160,6 +160,43 @@ TEST_F(RenderScreenshotTest, ParticlesAndBrokenInputDrawWithoutCrashing) {
   EXPECT_TRUE(log.errors().empty());
 }
 
+TEST_F(RenderScreenshotTest, OmniLightReachesItsRangeAndFogCoversDistance) {
+  Node* root = scene->root();
+  auto env = std::make_shared<Environment>();
+  env->background_mode = Environment::BG_COLOR;
+  env->background_color = Color(0, 0, 0);
+  env->ambient_light_energy = 0.0f;
+  root->create_child<WorldEnvironment>("WorldEnvironment")->environment = env;
+  auto floor = std::make_shared<PlaneMesh>();
+  floor->size = {40, 40};
+  scene->add_mesh(root, "Floor", floor, {0, 0, 0}, test::GLTestScene::material(Color(0.8f, 0.8f, 0.8f)));
+  auto* omni = root->create_child<OmniLight3D>("Lamp");
+  omni->set_position({0, 0.5f, 0});
+  omni->omni_range = 2.0f;
+  omni->light_energy = 2.0f;
+  camera = root->create_child<Camera3D>("Camera");
+  camera->set_transform(Transform3D::looking_at({0, 3.0f, 4.0f}, {0, 0, 0}));
+
+  auto img = scene->frame();
+  ASSERT_TRUE(img);
+  float under = luminance(at_world(*img, {0, 0, 0.3f}));
+  float edge = luminance(at_world(*img, {1.4f, 0, 0}));
+  float beyond = luminance(at_world(*img, {2.6f, 0, 0}));
+  EXPECT_GT(under, 0.5f);
+  EXPECT_GT(under, edge + 0.1f) << "light falls off with distance";
+  EXPECT_LT(beyond, 0.02f) << "nothing lit beyond the range";
+
+  env->fog_enabled = true;
+  env->fog_light_color = Color(1, 0, 1);
+  env->fog_density = 0.5f;
+  img = scene->frame();
+  Color fogged = at_world(*img, {2.6f, 0, -3.0f});
+  EXPECT_GT(fogged.r, 0.8f) << to_string(fogged);
+  EXPECT_GT(fogged.b, 0.8f);
+  EXPECT_LT(fogged.g, 0.1f);
+  EXPECT_EQ(scene->tree().extension<RenderServer>().get_stats().omni_lights, 1);
+}
+
 TEST_F(RenderScreenshotTest, SkinnedMeshFollowsItsBonesOnTheGpu) {
   build_stage();
   scene->root()->get_node_as<MeshInstance3D>("Box")->hide();
