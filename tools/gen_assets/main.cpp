@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   std::string root = argv[1];
   namespace fs = std::filesystem;
   std::error_code ec;
-  for (const char* sub : {"assets/characters", "assets/DovrenneStadium", "assets/ball", "assets/goal", "assets/props"}) {
+  for (const char* sub : {"assets/characters", "assets/DovrenneStadium", "assets/ball", "assets/goal", "assets/props", "assets/minigame/sky"}) {
     fs::create_directories(fs::path(root) / sub, ec);
     if (ec) {
       std::fprintf(stderr, "gen_assets: cannot create %s/%s: %s\n", root.c_str(), sub, ec.message().c_str());

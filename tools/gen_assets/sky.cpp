@@ -31,8 +31,7 @@ float noise(float x, float y, int period) {
 
 }  // namespace
 
-bool write_sky(const std::string& out_root) {
-  const int width = 2048, height = 1024;
+static bool write_panorama(const std::string& path, int width, int height) {
   std::vector<unsigned char> rgb(size_t(width) * height * 3);
   const vec3 sun_dir = glm::normalize(vec3(0.45f, 0.42f, -0.78f));
   const vec3 zenith(0.18f, 0.42f, 0.82f), horizon(0.72f, 0.85f, 0.96f), ground(0.36f, 0.4f, 0.38f);
@@ -46,7 +45,7 @@ bool write_sky(const std::string& out_root) {
         float t = std::pow(dir.y, 0.55f);
         c = glm::mix(horizon, zenith, t);
         // Clouds: layered noise, thicker near the horizon band, drawn in longitude and height.
-        float u = float(x) / float(width) * 16.0f, v = dir.y * 12.0f;
+        float u = (float(x) + 0.5f) / float(width) * 16.0f, v = dir.y * 12.0f;
         float n = 0.5f * noise(u, v, 16) + 0.25f * noise(u * 2, v * 2, 32) + 0.125f * noise(u * 4, v * 4, 64);
         float cover = glm::smoothstep(0.5f, 0.78f, n) * glm::smoothstep(0.0f, 0.08f, dir.y) * (1.0f - 0.6f * t);
         c = glm::mix(c, vec3(0.97f, 0.97f, 0.99f), cover * 0.9f);
@@ -62,12 +61,17 @@ bool write_sky(const std::string& out_root) {
       p[2] = (unsigned char)(c.b * 255.0f + 0.5f);
     }
   }
-  std::string path = out_root + "/assets/DovrenneStadium/sky_panorama.png";
   if (!stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3)) {
     std::fprintf(stderr, "gen_assets: cannot write %s\n", path.c_str());
     return false;
   }
   return true;
+}
+
+bool write_sky(const std::string& out_root) {
+  // The light asset set carries the same sky at a quarter of the pixels.
+  return write_panorama(out_root + "/assets/DovrenneStadium/sky_panorama.png", 2048, 1024) &&
+         write_panorama(out_root + "/assets/minigame/sky/stadium_sky_light.png", 1024, 512);
 }
 
 }  // namespace gen
