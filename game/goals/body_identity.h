@@ -1,0 +1,13 @@
+#pragma once
+/// How gameplay volumes tell balls and players apart.
+
+namespace qv {
+
+class Node;
+
+/// A node in the group `ball` or one that offers a kick (Kickable); false for null.
+bool is_ball_body(const Node* node);
+/// A node in the group `player` or any character body; false for null.
+bool is_player_body(const Node* node);
+
+}  // namespace qv
