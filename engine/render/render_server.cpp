@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/display_server.h"
@@ -79,19 +80,22 @@ GLuint link_program(const std::string& vs, const std::string& fs, const char* la
 class Program {
  public:
   bool build(const std::string& vs, const std::string& fs, const char* label) {
+    _locations.clear();
     _id = link_program(vs, fs, label);
     return _id != 0;
   }
   void destroy() {
     if (_id) glDeleteProgram(_id);
     _id = 0;
+    _locations.clear();
   }
   GLuint id() const { return _id; }
+  /// Keyed by the name's address: callers pass literals, so a lookup is one hash of a pointer.
   GLint loc(const char* name) {
-    for (auto& [n, l] : _locations)
-      if (n == name) return l;
+    auto it = _locations.find(name);
+    if (it != _locations.end()) return it->second;
     GLint l = glGetUniformLocation(_id, name);
-    _locations.emplace_back(name, l);
+    _locations.emplace(name, l);
     return l;
   }
   void set(const char* n, int v) { glUniform1i(loc(n), v); }
@@ -105,7 +109,7 @@ class Program {
 
  private:
   GLuint _id = 0;
-  std::vector<std::pair<std::string, GLint>> _locations;
+  std::unordered_map<const char*, GLint> _locations;
 };
 
 struct Vertex {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/core/class_db.h"
 #include "engine/core/log.h"
@@ -41,6 +42,7 @@ std::shared_ptr<Resource> load_texture_resource(const std::string& file_path, co
 
 bool g_context_current = false;
 uint64_t g_context_generation = 0;
+std::thread::id g_context_thread;
 
 }  // namespace
 
@@ -48,8 +50,10 @@ namespace gl_context {
 void set_current(bool current) {
   if (current && !g_context_current) ++g_context_generation;
   g_context_current = current;
+  g_context_thread = std::this_thread::get_id();
 }
-bool is_current() { return g_context_current; }
+// Only the thread that owns the context may call GL (a loader thread may drop the last reference).
+bool is_current() { return g_context_current && std::this_thread::get_id() == g_context_thread; }
 uint64_t generation() { return g_context_generation; }
 }  // namespace gl_context
 

@@ -79,10 +79,12 @@ class Texture2D : public Resource {
   bool _gl_dirty = true;
 };
 
-/// Tells textures and meshes whether a GL context is current on the main thread, so they upload
-/// and release GPU copies only then. The GL renderer sets it; a new context invalidates old names.
+/// Tells textures and meshes whether a GL context is current on this thread, so they upload and
+/// release GPU copies only then. The GL renderer sets it from the thread that owns the context; a
+/// new context invalidates old names.
 namespace gl_context {
 void set_current(bool current);
+/// True only on the thread that last called set_current(true).
 bool is_current();
 /// Changes every time a context becomes current after none was.
 uint64_t generation();
