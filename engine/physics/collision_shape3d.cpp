@@ -39,9 +39,8 @@ void CollisionShape3D::_apply_disabled(bool disabled) {
 
 bool CollisionShape3D::is_usable() const {
   if (_disabled || !_shape) return false;
-  if (_built_from == _shape.get() && _built_version == _shape->get_version()) return !_refused;
-  std::string error;
-  return _shape->build_bullet_shape(error).shape != nullptr;
+  // Building caches the result (and reports a refusal once), so a later rebuild reuses it.
+  return const_cast<CollisionShape3D*>(this)->_bullet_shape() != nullptr;
 }
 
 const BulletShape* CollisionShape3D::_bullet_shape() {
