@@ -24,6 +24,9 @@ class DisplayServer {
   virtual Rect2 get_display_safe_area() const { return Rect2(Vector2(0.0f), Vector2(window_get_size())); }
   virtual bool is_touchscreen_available() const { return false; }
   virtual void set_mouse_mode(MouseMode /*mode*/) {}
+  /// Shows the pointer in a UI cursor shape (the order of Control::CursorShape: 0 arrow,
+  /// 1 I-beam, 2 pointing hand, ...). The UI calls it when the hovered control's shape changes.
+  virtual void cursor_set_shape(int /*shape*/) {}
   virtual void set_vsync(bool /*enabled*/) {}
   /// Presents the drawn frame.
   virtual void swap_buffers() {}
@@ -41,11 +44,13 @@ class HeadlessDisplayServer : public DisplayServer {
   Rect2 get_display_safe_area() const override { return safe_area.size.x > 0 ? safe_area : DisplayServer::get_display_safe_area(); }
   bool is_touchscreen_available() const override { return touchscreen; }
   void set_mouse_mode(MouseMode mode) override { mouse_mode = mode; }
+  void cursor_set_shape(int shape) override { cursor_shape = shape; }
 
   Vector2i size;
   Rect2 safe_area;
   bool touchscreen = false;
   MouseMode mouse_mode = MouseMode::VISIBLE;
+  int cursor_shape = 0;
 };
 
 }  // namespace qv

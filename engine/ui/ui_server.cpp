@@ -226,6 +226,7 @@ void UiServer::_update_hover(Vector2 position) {
   Control::CursorShape shape = _hovered.get() ? _hovered->mouse_default_cursor_shape : Control::CursorShape::ARROW;
   if (shape != _cursor) {
     _cursor = shape;
+    _tree.display().cursor_set_shape(int(shape));
     cursor_shape_changed.emit(shape);
   }
 }

@@ -23,7 +23,8 @@ class UiServer : public TreeExtension {
   explicit UiServer(SceneTree& tree);
   ~UiServer() override;
 
-  /// Emitted when the pointer moves over a control with another cursor shape.
+  /// Emitted when the pointer moves over a control with another cursor shape (after the display
+  /// was asked to show it).
   Signal<Control::CursorShape> cursor_shape_changed;
   /// Seconds the pointer rests on a control before its tooltip shows.
   double tooltip_delay = 0.5;

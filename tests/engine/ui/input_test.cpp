@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/display_server.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
@@ -210,6 +211,8 @@ TEST_F(UiInputTest, HoverEntersAndExitsTheTopControl) {
   EXPECT_EQ(seen, (std::vector<std::string>{"enter A", "exit A", "enter B"}));
   EXPECT_TRUE(b->is_hovered());
   EXPECT_EQ(ui().get_cursor_shape(), Control::CursorShape::POINTING_HAND);
+  EXPECT_EQ(dynamic_cast<HeadlessDisplayServer&>(tree().display()).cursor_shape, int(Control::CursorShape::POINTING_HAND))
+      << "the display shows the hovered control's cursor";
   b->hide();
   stepper.step_frames(1);
   EXPECT_EQ(ui().get_hovered_control(), nullptr);
