@@ -691,9 +691,32 @@ std::shared_ptr<Resource> load_gltf_resource(const std::string& file_path, const
   return GltfScene::load_from_file(file_path, error);
 }
 
+std::shared_ptr<Resource> load_gltf_clips(const std::string& file_path, const std::string&, std::string& error) {
+  auto scene = GltfScene::load_from_file(file_path, error);
+  if (!scene) return nullptr;
+  if (!scene->get_animation_library()) {
+    error = "glTF file " + file_path + " holds no clips";
+    return nullptr;
+  }
+  return scene->get_animation_library();
+}
+
+std::shared_ptr<Resource> load_gltf_mesh(const std::string& file_path, const std::string&, std::string& error) {
+  auto scene = GltfScene::load_from_file(file_path, error);
+  if (!scene) return nullptr;
+  for (const GltfScene::NodeDesc& d : scene->get_nodes())
+    if (d.mesh) return d.mesh;
+  error = "glTF file " + file_path + " holds no mesh";
+  return nullptr;
+}
+
 [[maybe_unused]] const bool registered_loaders = [] {
   ResourceLoader::register_loader(".glb", load_gltf_resource);
   ResourceLoader::register_loader(".gltf", load_gltf_resource);
+  ResourceLoader::register_loader(".clips.glb", load_gltf_clips);
+  ResourceLoader::register_loader(".clips.gltf", load_gltf_clips);
+  ResourceLoader::register_loader(".mesh.glb", load_gltf_mesh);
+  ResourceLoader::register_loader(".mesh.gltf", load_gltf_mesh);
   return true;
 }();
 

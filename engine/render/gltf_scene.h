@@ -9,6 +9,9 @@
 /// non-joint nodes below a joint hang from a BoneAttachment3D; the clips go into the default
 /// library of an AnimationPlayer named "AnimationPlayer" under the root (root node "..").
 /// A clip loops when its extras hold "loop": true.
+///
+/// Scene files reach the parts of a model by the file's name ending: "x.clips.glb" loads as the
+/// AnimationLibrary of its clips, "x.mesh.glb" as its first mesh (ArrayMesh); "x.glb" is the scene.
 
 #include <memory>
 #include <string>

@@ -48,6 +48,22 @@ const BoneDef kBones[] = {
 // clang-format on
 constexpr int kBoneCount = int(sizeof(kBones) / sizeof(kBones[0]));
 
+const vec4 kSurfaceColor(0.22f, 0.45f, 0.78f, 1.0f);
+const vec4 kJointsColor(0.93f, 0.93f, 0.9f, 1.0f);
+
+bool write_material_file(const std::string& path, const char* name, vec4 c, float metallic, float roughness) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "gen_assets: cannot write %s\n", path.c_str());
+    return false;
+  }
+  std::fprintf(f,
+               "{\n\t\"type\": \"StandardMaterial3D\",\n\t\"settings\": {\n\t\t\"resource_name\": \"%s\",\n"
+               "\t\t\"albedo_color\": [%.3f, %.3f, %.3f, %.3f],\n\t\t\"metallic\": %.2f,\n\t\t\"roughness\": %.2f\n\t}\n}\n",
+               name, c.r, c.g, c.b, c.a, metallic, roughness);
+  return std::fclose(f) == 0;
+}
+
 enum Bone {
   HIPS, SPINE, SPINE1, SPINE2, NECK, HEAD, HEAD_END,
   L_SHOULDER, L_ARM, L_FOREARM, L_HAND, R_SHOULDER, R_ARM, R_FOREARM, R_HAND,
@@ -324,8 +340,8 @@ void body(Geometry& surface, Geometry& joints) {
 
 bool write_character(const std::string& out_root) {
   GltfBuilder gb;
-  int surface_mat = gb.add_material({"M_BetaSurface", {0.22f, 0.45f, 0.78f, 1.0f}, 0.1f, 0.55f});
-  int joints_mat = gb.add_material({"M_BetaJoints", {0.93f, 0.93f, 0.9f, 1.0f}, 0.0f, 0.4f});
+  int surface_mat = gb.add_material({"M_BetaSurface", kSurfaceColor, 0.1f, 0.55f});
+  int joints_mat = gb.add_material({"M_BetaJoints", kJointsColor, 0.0f, 0.4f});
   std::vector<int> nodes;
   for (int b = 0; b < kBoneCount; ++b)
     nodes.push_back(gb.add_node(kBones[b].name, kBones[b].parent < 0 ? -1 : nodes[size_t(kBones[b].parent)], kBones[b].offset));
@@ -341,7 +357,12 @@ bool write_character(const std::string& out_root) {
   gb.add_animation("jump", false, channels_for(jump_clip(), nodes, true));
   // The kick keeps the hips in place: its position tracks are switched off in play anyway.
   gb.add_animation("kick", false, channels_for(kick_clip(), nodes, false));
-  return gb.write_glb(out_root + "/assets/characters/xbot.glb");
+  // Scene files set the clips, the body mesh and the two materials on the character by path.
+  const std::string dir = out_root + "/assets/characters/";
+  if (!gb.write_glb(dir + "xbot.glb") || !gb.write_glb(dir + "xbot.clips.glb") || !gb.write_glb(dir + "beta_surface.mesh.glb"))
+    return false;
+  return write_material_file(dir + "m_beta_surface.material.json", "M_BetaSurface", kSurfaceColor, 0.1f, 0.55f) &&
+         write_material_file(dir + "m_beta_joints.material.json", "M_BetaJoints", kJointsColor, 0.0f, 0.4f);
 }
 
 }  // namespace gen

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/core/node3d.h"
+#include "engine/core/resource.h"
 #include "engine/render/animation.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/gltf_scene.h"
@@ -47,6 +48,20 @@ TEST(GeneratedCharacter, CarriesTheBonesMeshesAndClipsThePlayerUses) {
   EXPECT_EQ(player->get_animation("run")->loop_mode, Animation::LOOP_LINEAR);
   EXPECT_EQ(player->get_animation("kick")->loop_mode, Animation::LOOP_NONE);
   EXPECT_NEAR(player->get_animation("kick")->length, 0.95f, 1e-4f);
+}
+
+TEST(GeneratedCharacter, PartsLoadByPathForSceneFiles) {
+  ResourceLoader loader;
+  loader.set_data_roots({QUORVEL_GENERATED_DIR});
+  auto clips = loader.load_as<AnimationLibrary>("assets/characters/xbot.clips.glb");
+  ASSERT_TRUE(clips);
+  EXPECT_EQ(clips->get_animation_list(), (std::vector<std::string>{"idle", "jump", "kick", "run"}));
+  auto mesh = loader.load_as<ArrayMesh>("assets/characters/beta_surface.mesh.glb");
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(mesh->resource_name, "Beta_Surface");
+  EXPECT_FALSE(mesh->surface_get_arrays(0).bones.empty());
+  for (const char* m : {"assets/characters/m_beta_surface.material.json", "assets/characters/m_beta_joints.material.json"})
+    EXPECT_TRUE(loader.load_as<StandardMaterial3D>(m)) << m;
 }
 
 // The approach leaves the ball 0.72 ahead of the character and 0.25 to its right (the character
