@@ -1,6 +1,7 @@
 // Level props: cones, corner flags, the whistle, the trophy, door signs, number digits, keeper
 // figures, bowling pins, bins, the bomb ball and the lock panels. Each is a model of its own
-// under assets/props/, standing on y = 0 and facing +z.
+// under assets/props/, standing on y = 0 and facing +z; the bomb ball, like the ball, is centred
+// on its middle.
 
 #include <cmath>
 #include <functional>
@@ -88,11 +89,11 @@ bool write_props(const std::string& out_root) {
   const std::string dir = out_root + "/assets/props/";
   bool ok = true;
   ok &= write_prop(dir + "cone.glb", "Cone", [](GltfBuilder& gb, Palette& pal, int root) {
-    int orange = pal("M_ConeOrange", {0.98f, 0.42f, 0.08f, 1}), white = pal("M_ConeStripe", {0.96f, 0.96f, 0.96f, 1});
+    int red = pal("M_ConeRed", {0.9f, 0.16f, 0.12f, 1}), white = pal("M_ConeStripe", {0.96f, 0.96f, 0.96f, 1});
     Geometry body = cylinder(0.16f, 0.03f, 0.5f, 24, {0, 0.03f, 0});
     Geometry stripe = cylinder(0.115f, 0.09f, 0.08f, 24, {0, 0.2f, 0});
     Geometry base = box({0.38f, 0.03f, 0.38f}, {0, 0.015f, 0});
-    mesh_node(gb, root, "ConeBody", {{body, orange}, {stripe, white}, {base, orange}});
+    mesh_node(gb, root, "ConeBody", {{body, red}, {stripe, white}, {base, red}});
   });
   ok &= write_prop(dir + "corner_flag.glb", "CornerFlag", [](GltfBuilder& gb, Palette& pal, int root) {
     int pole = pal("M_FlagPole", {0.96f, 0.96f, 0.9f, 1}), cloth = pal("M_FlagCloth", {0.98f, 0.84f, 0.1f, 1});
