@@ -1,5 +1,6 @@
 #include "engine/ui/control.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/class_db.h"
@@ -53,6 +54,8 @@ QV_REGISTER_CLASS(Control) {
              &Control::get_theme_override_font_sizes);
   c.property("theme_override_constants", &Control::set_theme_override_constants,
              &Control::get_theme_override_constants);
+  c.property("theme_override_colors", &Control::set_theme_override_colors, &Control::get_theme_override_colors);
+  c.property("theme_override_styles", &Control::set_theme_override_styles, &Control::get_theme_override_styles);
 }
 
 Control::Control() {
@@ -176,7 +179,6 @@ void Control::set_anchors_preset(LayoutPreset preset, bool keep_offsets) {
   PresetAnchors a = preset_anchors(preset);
   _preset = preset;
   // Offsets are kept or re-derived per side; the rectangle is updated once at the end.
-  _updating = true;
   Rect2 before = get_rect();
   Vector2 ps = get_parent_anchor_rect().size;
   const float values[4] = {a.l, a.t, a.r, a.b};
@@ -191,7 +193,6 @@ void Control::set_anchors_preset(LayoutPreset preset, bool keep_offsets) {
     }
     _anchors[s] = values[s];
   }
-  _updating = false;
   _update_from_anchors();
 }
 
@@ -423,6 +424,36 @@ void Control::set_theme_override_constants(Dictionary constants) {
 Dictionary Control::get_theme_override_constants() const {
   Dictionary d;
   for (const auto& [name, v] : _constants) d[name] = int64_t(v);
+  return d;
+}
+
+void Control::set_theme_override_colors(Dictionary colors) {
+  for (const auto& [name, v] : colors) {
+    if (v.type() == Variant::Type::COLOR) {
+      _colors[name] = v.as_color();
+    } else if (v.type() == Variant::Type::ARRAY) {
+      const Array& a = v.as_array();
+      bool numbers = (a.size() == 3 || a.size() == 4) && std::all_of(a.begin(), a.end(), [](const Variant& x) { return x.is_number(); });
+      if (numbers)
+        _colors[name] = Color(float(a[0].as_float()), float(a[1].as_float()), float(a[2].as_float()),
+                              a.size() == 4 ? float(a[3].as_float()) : 1.0f);
+    }
+  }
+  _notify_theme_changed();
+}
+Dictionary Control::get_theme_override_colors() const {
+  Dictionary d;
+  for (const auto& [name, v] : _colors) d[name] = v;
+  return d;
+}
+void Control::set_theme_override_styles(Dictionary styles) {
+  for (const auto& [name, v] : styles)
+    if (auto style = std::dynamic_pointer_cast<StyleBox>(v.as_resource())) _styles[name] = style;
+  _notify_theme_changed();
+}
+Dictionary Control::get_theme_override_styles() const {
+  Dictionary d;
+  for (const auto& [name, v] : _styles) d[name] = std::static_pointer_cast<Resource>(v);
   return d;
 }
 

@@ -146,6 +146,12 @@ class Control : public CanvasItem {
   Dictionary get_theme_override_font_sizes() const;
   void set_theme_override_constants(Dictionary constants);
   Dictionary get_theme_override_constants() const;
+  /// Scene files: colour overrides by name, as colours or [r, g, b(, a)] lists.
+  void set_theme_override_colors(Dictionary colors);
+  Dictionary get_theme_override_colors() const;
+  /// Scene files: style overrides by name (style box resources).
+  void set_theme_override_styles(Dictionary styles);
+  Dictionary get_theme_override_styles() const;
 
   /// How a parent container sizes this control (SizeFlags bits); a change re-sorts the parent.
   int get_h_size_flags() const { return _h_size_flags; }
@@ -242,7 +248,6 @@ class Control : public CanvasItem {
   bool _clip_contents = false;
   MouseFilter _mouse_filter = MouseFilter::STOP;
   FocusMode _focus_mode = FocusMode::NONE;
-  bool _updating = false;
   int _h_size_flags = SIZE_FILL;
   int _v_size_flags = SIZE_FILL;
   float _stretch_ratio = 1.0f;

@@ -1,5 +1,6 @@
 #include "engine/ui/tween.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"

@@ -118,6 +118,10 @@ TEST_F(UiLayoutTest, SettingsAreRegisteredForScenesAndClips) {
   EXPECT_EQ(box->get_modulate().r, 2.0f) << "a colour multiplier may exceed 1";
   EXPECT_EQ(box->get_mouse_filter(), Control::MouseFilter::IGNORE);
   EXPECT_NEAR(box->get_rotation(), 1.5707963f, 1e-5f);
+  EXPECT_TRUE(box->set("theme_override_colors", Dictionary{{"font_color", Array{0.5, 0.25, 1.0}}}));
+  EXPECT_EQ(box->get_theme_color("font_color"), Color(0.5f, 0.25f, 1.0f, 1.0f));
+  EXPECT_TRUE(box->set("theme_override_constants", Dictionary{{"outline_size", 4}}));
+  EXPECT_EQ(box->get_theme_constant("outline_size"), 4);
   for (const char* cls : {"HBoxContainer", "VBoxContainer", "MarginContainer", "CenterContainer", "GridContainer",
                           "ScrollContainer", "PanelContainer", "Label", "Button", "TextureButton", "Panel",
                           "TextureRect", "ColorRect", "NinePatchRect", "CanvasLayer", "StyleBoxFlat"})
