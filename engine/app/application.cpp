@@ -19,15 +19,15 @@
 #include "engine/platform/sdl_display_server.h"
 #define QV_HAS_PLATFORM 1
 #endif
-#if __has_include("engine/render/render_module.h") && __has_include("engine/render/render_module.cpp")
+#if __has_include("engine/render/render_module.h")
 #include "engine/render/render_module.h"
 #define QV_HAS_RENDER 1
 #endif
-#if __has_include("engine/audio/audio_module.h") && __has_include("engine/audio/audio_module.cpp")
+#if __has_include("engine/audio/audio_module.h")
 #include "engine/audio/audio_module.h"
 #define QV_HAS_AUDIO 1
 #endif
-#if __has_include("engine/ui/ui_module.h") && __has_include("engine/ui/ui_module.cpp")
+#if __has_include("engine/ui/ui_module.h")
 #include "engine/ui/ui_module.h"
 #define QV_HAS_UI 1
 #endif

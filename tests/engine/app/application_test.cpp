@@ -21,10 +21,6 @@
 #include "engine/core/scene_tree.h"
 #include "tests/engine/platform/xvfb_session.h"
 
-// GL drivers and X libraries have no frame pointers; a full unwind lets the leak checker see
-// that their allocations belong to them (tools/lsan.supp).
-extern "C" __attribute__((used)) const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 namespace qv {
 
 std::vector<std::string>* g_boot_trace = nullptr;
@@ -226,6 +222,8 @@ TEST_F(AppFixture, AWindowedBoundedRunOpensTheWindowAndRunsTheFrames) {
   o.headless = false;
   o.size = {320, 240};
   Application app(o);
+  ASSERT_TRUE(app.boot());
+  test::pin_gl_driver();
   ASSERT_EQ(app.run(), 0);
   SceneTree& tree = *app.tree();
   EXPECT_TRUE(tree.display().has_window());

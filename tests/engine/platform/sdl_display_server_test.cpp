@@ -14,10 +14,6 @@
 #include "engine/platform/sdl_display_server.h"
 #include "tests/engine/platform/xvfb_session.h"
 
-// GL drivers and X libraries have no frame pointers; a full unwind lets the leak checker see
-// that their allocations belong to them (tools/lsan.supp).
-extern "C" __attribute__((used)) const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 namespace qv {
 namespace {
 
@@ -51,6 +47,7 @@ class SdlDisplayServerTest : public ::testing::Test {
 TEST_F(SdlDisplayServerTest, OpensAWindowWithAGl33CoreContext) {
   SdlDisplayServer display({.size = {640, 360}, .vsync = false, .hidden = true});
   ASSERT_TRUE(display.ok()) << display.error();
+  test::pin_gl_driver();
   EXPECT_TRUE(display.has_window());
   EXPECT_EQ(display.get_name(), "x11");
   EXPECT_GE(epoxy_gl_version(), 33);
@@ -65,6 +62,7 @@ TEST_F(SdlDisplayServerTest, TheViewportFollowsAResizeAndQuitReachesTheTree) {
   SceneTreeOptions options;
   auto owned = std::make_unique<SdlDisplayServer>(SdlDisplayOptions{.size = {640, 360}, .vsync = false});
   ASSERT_TRUE(owned->ok()) << owned->error();
+  test::pin_gl_driver();
   SdlDisplayServer* display = owned.get();
   options.display = std::move(owned);
   SceneTree tree(std::move(options));
@@ -90,6 +88,7 @@ TEST_F(SdlDisplayServerTest, TheViewportFollowsAResizeAndQuitReachesTheTree) {
 TEST_F(SdlDisplayServerTest, CapturedMouseModeUsesRelativeMotion) {
   SdlDisplayServer display({.size = {320, 200}, .vsync = false});
   ASSERT_TRUE(display.ok()) << display.error();
+  test::pin_gl_driver();
   display.set_mouse_mode(MouseMode::CAPTURED);
   EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE);
   display.set_mouse_mode(MouseMode::VISIBLE);
