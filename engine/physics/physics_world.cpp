@@ -33,16 +33,15 @@ struct LayerPairFilter : btOverlapFilterCallback {
 
 // Surface combination: the smaller friction, the summed bounce (capped at 1); contacts on
 // triangle meshes use the mesh's edge information so that rolling across edges stays smooth.
-bool combine_contact(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+bool combine_contact(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /*part0*/, int /*index0*/,
                      const btCollisionObjectWrapper* w1, int part1, int index1) {
   const btCollisionObject* a = w0->getCollisionObject();
   const btCollisionObject* b = w1->getCollisionObject();
   cp.m_combinedFriction = std::min(a->getFriction(), b->getFriction());
   cp.m_combinedRestitution = std::min(a->getRestitution() + b->getRestitution(), btScalar(1.0));
+  // Convex-versus-mesh manifolds keep the mesh second, which is the side the adjustment expects.
   if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
-    btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
-  else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
-    btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+    btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1, BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
   return true;
 }
 
@@ -358,6 +357,9 @@ void PhysicsWorld::_rebuild(CollisionObject3D* o) {
     flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   }
   bt->setCollisionFlags(flags);
+  // The solver sees only touching contacts: speculative ones at the edges of neighbouring
+  // triangles make rolling balls hop on triangle-mesh floors.
+  bt->setContactProcessingThreshold(0);
   _add_to_bullet(o);
 }
 

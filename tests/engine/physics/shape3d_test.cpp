@@ -74,6 +74,29 @@ TEST_F(ShapeTest, TriangleMeshFloorHoldsABall) {
   EXPECT_NEAR(ball->get_global_position().y, 0.33f, 0.02f);
 }
 
+TEST_F(ShapeTest, BallRollsAcrossTriangleEdgesWithoutHopping) {
+  auto mesh = std::make_shared<ConcavePolygonShape3D>();
+  std::vector<Vector3> faces;
+  for (int i = -20; i < 20; ++i)
+    for (int j = -4; j < 4; ++j) {
+      Vector3 a(float(i), 0, float(j)), b(float(i + 1), 0, float(j)), c(float(i + 1), 0, float(j + 1)), d(float(i), 0, float(j + 1));
+      faces.insert(faces.end(), {a, c, b, a, d, c});
+    }
+  mesh->set_faces(faces);
+  add<StaticBody3D>("Ground", {0, 0, 0}, mesh);
+  RigidBody3D* ball = add_ball("Ball", {-15, 0.33f, 0.3f});
+  step(30);
+  ball->set_linear_velocity({8, 0, 0});
+  ball->set_angular_velocity({0, 0, -8.0f / 0.33f});  // rolling
+  float highest = 0.0f;
+  for (int i = 0; i < 120; ++i) {
+    step();
+    highest = std::max(highest, ball->get_global_position().y);
+  }
+  EXPECT_GT(ball->get_global_position().x, -3.0f) << "rolls as far as on a flat box floor";
+  EXPECT_LT(highest, 0.345f) << "no hops at triangle edges";
+}
+
 // The shared point-in-shape test, in the shape's own coordinates, limits included.
 struct PointCase {
   const char* label;
