@@ -25,12 +25,13 @@ struct Palette {
 
 using Parts = std::vector<std::pair<Geometry, int>>;
 
-/// One model: a root node holding one mesh node per named part.
+/// One model: a root node holding one mesh node per named part (no root node for an empty name:
+/// the parts then sit right below the instanced model).
 bool write_prop(const std::string& path, const std::string& root_name,
                 const std::function<void(GltfBuilder&, Palette&, int root)>& build) {
   GltfBuilder gb;
   Palette pal{{}, &gb};
-  int root = gb.add_node(root_name);
+  int root = root_name.empty() ? -1 : gb.add_node(root_name);
   build(gb, pal, root);
   return gb.write_glb(path);
 }
@@ -174,20 +175,43 @@ bool write_props(const std::string& out_root) {
     Geometry f = bar({0, 0.37f, 0}, {0.06f, 0.5f, 0}, 0.025f);
     mesh_node(gb, root, "BombFuse", {{f, fuse}, {sphere(0.045f, 10, 6, {0.065f, 0.52f, 0}), spark}});
   });
-  ok &= write_prop(dir + "lock_panel.glb", "LockPanel", [](GltfBuilder& gb, Palette& pal, int root) {
-    int panel = pal("M_LockPanel", {0.16f, 0.18f, 0.24f, 1}, 0.3f, 0.4f), dot = pal("M_LockDot", {0.5f, 0.85f, 1.0f, 1}, 0, 0.3f, {0.2f, 0.5f, 0.8f}),
-        rim = pal("M_LockRim", {0.7f, 0.72f, 0.76f, 1}, 0.8f, 0.3f);
-    Geometry board = box({1.2f, 1.2f, 0.08f}, {0, 0.6f, 0});
-    Geometry edge;
-    edge.append(box({1.3f, 0.05f, 0.1f}, {0, 1.225f, 0}));
-    edge.append(box({1.3f, 0.05f, 0.1f}, {0, -0.025f, 0}));
-    edge.append(box({0.05f, 1.3f, 0.1f}, {0.625f, 0.6f, 0}));
-    edge.append(box({0.05f, 1.3f, 0.1f}, {-0.625f, 0.6f, 0}));
-    Geometry dots;
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) dots.append(cylinder(0.09f, 0.09f, 0.03f, 16), translate({-0.35f + 0.35f * float(c), 0.25f + 0.35f * float(r), 0.04f}) * rotate(90, {1, 0, 0}));
-    mesh_node(gb, root, "LockPanelBoard", {{board, panel}, {edge, rim}, {dots, dot}});
-  });
+  // Lock panels: a board framed by four lights with a symbol drawn in lights; every light is a
+  // mesh node of its own, named as the lock's rule looks it up.
+  struct Lock {
+    const char* file;
+    const char* prefix;
+    std::vector<std::pair<const char*, Geometry>> symbol;
+  };
+  const float bt = 0.09f, z = 0.06f;  // Light bar thickness and its offset in front of the board.
+  std::vector<Lock> locks = {
+      {"corner_lock_panel.glb", "CornerLockPanel",
+       {{"CornerSymbolLeft", box({bt, 0.6f, bt}, {-0.2f, 0.6f, z})},
+        {"CornerSymbolBottom", box({0.5f, bt, bt}, {0.0f, 0.3f, z})},
+        {"CornerSymbolShortTop", box({0.22f, bt, bt}, {-0.1f, 0.9f, z})}}},
+      {"stripe_lock_panel.glb", "StripeLockPanel", {}},
+      {"flag_lock_panel.glb", "FlagLockPanel",
+       {{"FlagSymbolPole", box({bt, 0.66f, bt}, {-0.18f, 0.6f, z})},
+        {"FlagSymbolFlag", box({0.36f, 0.26f, bt}, {0.04f, 0.8f, z})}}},
+  };
+  for (int i = 0; i < 4; ++i) {
+    Geometry stripe;
+    stripe.append(box({0.08f, 0.62f, bt}), translate({-0.27f + 0.18f * float(i), 0.6f, z}) * rotate(-30, {0, 0, 1}));
+    locks[1].symbol.push_back({i == 0 ? "StripeSymbol00" : i == 1 ? "StripeSymbol01" : i == 2 ? "StripeSymbol02" : "StripeSymbol03", stripe});
+  }
+  for (const Lock& lock : locks) {
+    // The rule finds the lights right below the panel's visual node: no wrapper.
+    ok &= write_prop(dir + lock.file, "", [&lock, bt, z](GltfBuilder& gb, Palette& pal, int root) {
+      int board = pal("M_LockBoard", {0.16f, 0.18f, 0.24f, 1}, 0.3f, 0.4f);
+      int light = pal("M_LockLight", {0.94f, 0.97f, 0.9f, 1}, 0, 0.62f, {0.72f, 0.82f, 0.72f});
+      std::string p = lock.prefix;
+      mesh_node(gb, root, p + "Board", {{box({1.2f, 1.2f, 0.08f}, {0, 0.6f, 0}), board}});
+      mesh_node(gb, root, p + "FrameTop", {{box({1.1f, bt, bt}, {0, 1.14f, z}), light}});
+      mesh_node(gb, root, p + "FrameBottom", {{box({1.1f, bt, bt}, {0, 0.06f, z}), light}});
+      mesh_node(gb, root, p + "FrameLeft", {{box({bt, 0.9f, bt}, {-0.54f, 0.6f, z}), light}});
+      mesh_node(gb, root, p + "FrameRight", {{box({bt, 0.9f, bt}, {0.54f, 0.6f, z}), light}});
+      for (const auto& [name, g] : lock.symbol) mesh_node(gb, root, p + name, {{g, light}});
+    });
+  }
   return ok;
 }
 

@@ -142,5 +142,27 @@ TEST(GeneratedGoal, TintGroupHoldsTheFrameMeshes) {
   EXPECT_GE(meshes, 2);
 }
 
+TEST(GeneratedProps, LockPanelsCarryTheirNamedLights) {
+  struct Case {
+    const char* file;
+    const char* prefix;
+    std::vector<const char*> symbol;
+  };
+  const Case cases[] = {
+      {"corner_lock_panel.glb", "CornerLockPanel", {"CornerSymbolLeft", "CornerSymbolBottom", "CornerSymbolShortTop"}},
+      {"stripe_lock_panel.glb", "StripeLockPanel", {"StripeSymbol00", "StripeSymbol01", "StripeSymbol02", "StripeSymbol03"}},
+      {"flag_lock_panel.glb", "FlagLockPanel", {"FlagSymbolPole", "FlagSymbolFlag"}},
+  };
+  for (const Case& c : cases) {
+    auto scene = load_generated(std::string("assets/props/") + c.file);
+    ASSERT_TRUE(scene) << c.file;
+    auto root = scene->instantiate();
+    std::vector<std::string> lights = {"FrameTop", "FrameBottom", "FrameLeft", "FrameRight"};
+    lights.insert(lights.end(), c.symbol.begin(), c.symbol.end());
+    for (const std::string& light : lights)
+      EXPECT_TRUE(root->get_node_as<MeshInstance3D>(NodePath(c.prefix + light))) << c.file << " " << light;
+  }
+}
+
 }  // namespace
 }  // namespace qv
