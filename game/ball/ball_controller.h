@@ -5,6 +5,7 @@
 #include "engine/core/node_path.h"
 #include "engine/core/signal.h"
 #include "engine/physics/physics_body3d.h"
+#include "game/levels/level_scene_contracts.h"
 #include "game/levels/rearmable.h"
 
 namespace qv {
@@ -15,7 +16,12 @@ class CPUParticles3D;
 /// A ball: turns kicks and assist pushes into impulses and announces them, shows the real ball's
 /// kick feedback (flash, trail, contact sound), and offers an immediate reset and one synchronised
 /// with the physics step and confirmed by `reset_applied`. Decoys (`real_ball` false) show nothing.
-class BallController : public RigidBody3D, public Kickable {
+class BallController : public RigidBody3D,
+                       public Kickable,
+                       public TransformResettable,
+                       public PhysicsResettable,
+                       public ResetAppliedSource,
+                       public KickedSource {
   QV_CLASS(BallController, RigidBody3D)
 
  public:
@@ -36,13 +42,12 @@ class BallController : public RigidBody3D, public Kickable {
   float max_feedback_impulse = 16.0f;
 
   // --- Events -----------------------------------------------------------------------------------
-  /// After every kick that applied an impulse: (ball, flat direction, impulse, contact point).
-  /// Emitted synchronously, before the next physics step moves the ball; decoys emit it too.
-  Signal<BallController*, Vector3, Vector3, Vector3> kicked;
-  /// After every assist push that applied an impulse, with the same arguments.
-  Signal<BallController*, Vector3, Vector3, Vector3> assist_pushed;
-  /// At the end of the frame whose physics step applied the physics-synchronised reset `sequence`.
-  Signal<int> reset_applied;
+  // `kicked` (KickedSource): after every kick that applied an impulse, (ball, flat direction,
+  // impulse, contact point), synchronously, before the next physics step; decoys emit it too.
+  // `reset_applied` (ResetAppliedSource): deferred out of the physics step that applied the
+  // physics-synchronised reset, with its sequence number.
+  /// After every assist push that applied an impulse, with the same arguments as `kicked`.
+  Signal<Node3D*, Vector3, Vector3, Vector3> assist_pushed;
 
   // --- Public fields (read by anyone) -----------------------------------------------------------
   double last_kick_time = -999.0;  ///< Seconds of the millisecond tick clock.
@@ -63,10 +68,10 @@ class BallController : public RigidBody3D, public Kickable {
   float get_contact_radius() const { return contact_radius; }
   /// Frozen and asleep at `target` now; unfrozen and woken at the next physics tick unless a
   /// later reset came first. No `reset_applied`.
-  void reset_to_transform(const Transform3D& target);
+  void reset_to_transform(const Transform3D& target) override;
   /// Queues a placement at `target` for the next state-integration step; returns its sequence
   /// number (1 or more), which `reset_applied` carries afterwards.
-  int request_physics_reset_to_transform(const Transform3D& target);
+  int request_physics_reset_to_transform(const Transform3D& target) override;
   bool is_reset_pending() const { return _pending_reset >= 0; }
   /// Shows the flash and restarts the trail at `strength_ratio` (0..1).
   void show_kick_feedback(float strength_ratio = 1.0f);

@@ -12,12 +12,13 @@
 
 #include "engine/core/signal.h"
 #include "engine/physics/area3d.h"
+#include "game/levels/level_scene_contracts.h"
 #include "game/levels/rearmable.h"
 
 namespace qv {
 
 /// The scoring volume of a goal: reports each ball that enters, with the goal's kind.
-class GoalTrigger : public Area3D, public Rearmable {
+class GoalTrigger : public Area3D, public Rearmable, public GoalEnteredSource {
   QV_CLASS(GoalTrigger, Area3D)
 
  public:
@@ -25,8 +26,7 @@ class GoalTrigger : public Area3D, public Rearmable {
 
   GoalType goal_type = NEUTRAL;
 
-  /// (goal_type, ball, this volume, event_physics_frame).
-  Signal<int, Node3D*, GoalTrigger*, int64_t> goal_entered;
+  // `goal_entered` (GoalEnteredSource): (goal_type, ball, this volume, event_physics_frame).
 
   /// Monitoring off: forgets every mark. On: marks every ball overlapping now (marks stay).
   void reset_trigger() override;
@@ -57,7 +57,7 @@ class ObjectBasedGoal : public Area3D, public Rearmable {
   bool one_shot = true;
 
   /// (result_type, body, this volume, event_physics_frame).
-  Signal<int, Node3D*, ObjectBasedGoal*, int64_t> object_goal_entered;
+  Signal<int, Node3D*, Area3D*, int64_t> object_goal_entered;
 
   /// Forgets the fired flag and every mark, then (monitoring on) marks accepted bodies inside.
   void reset_trigger() override;
@@ -89,7 +89,7 @@ class SwitchTrigger : public Area3D, public Rearmable {
   bool one_shot = true;
 
   /// (body, this volume, event_physics_frame).
-  Signal<Node3D*, SwitchTrigger*, int64_t> switch_activated;
+  Signal<Node3D*, Area3D*, int64_t> switch_activated;
 
   /// Forgets the fired flag and every mark, then (monitoring on) marks accepted bodies inside.
   void reset_trigger() override;

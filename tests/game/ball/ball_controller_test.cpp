@@ -27,11 +27,11 @@ class BallTest : public GameplayFixture {
     auto* audio = ball->create_child<Node>("FeedbackAudio");
     light = audio->create_child<AudioStreamPlayer>("KickContactLightPlayer");
     strong = audio->create_child<AudioStreamPlayer>("KickContactStrongPlayer");
-    ball->kicked.connect(nullptr, [this](BallController* b, Vector3 d, Vector3 i, Vector3 c) {
+    ball->kicked.connect(nullptr, [this](Node3D* b, Vector3 d, Vector3 i, Vector3 c) {
       EXPECT_EQ(b, ball);
       kicks.push_back({d, i, c});
     });
-    ball->assist_pushed.connect(nullptr, [this](BallController* b, Vector3 d, Vector3 i, Vector3 c) {
+    ball->assist_pushed.connect(nullptr, [this](Node3D* b, Vector3 d, Vector3 i, Vector3 c) {
       EXPECT_EQ(b, ball);
       pushes.push_back({d, i, c});
     });

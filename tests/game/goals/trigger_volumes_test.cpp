@@ -47,7 +47,7 @@ class GoalTriggerTest : public VolumeTest {
   GoalTriggerTest() {
     goal = add_volume<GoalTrigger>("GoalArea", kInside, {3, 2, 3}, 4);
     goal->goal_type = GoalTrigger::TARGET_GOAL;
-    goal->goal_entered.connect(nullptr, [this](int type, Node3D* ball, GoalTrigger* trigger, int64_t frame) {
+    goal->goal_entered.connect(nullptr, [this](int type, Node3D* ball, Area3D* trigger, int64_t frame) {
       EXPECT_EQ(type, int(GoalTrigger::TARGET_GOAL));
       EXPECT_EQ(trigger, goal);
       EXPECT_EQ(frame, tree().get_physics_frames()) << "stamped with the tick being handled";
@@ -122,7 +122,7 @@ template <>
 struct VolumeKind<ObjectBasedGoal> {
   static constexpr const char* group = "object_based_goal";
   static void listen(ObjectBasedGoal* v, std::vector<Report>& out, SceneTree& tree) {
-    v->object_goal_entered.connect(nullptr, [v, &out, &tree](int result, Node3D* body, ObjectBasedGoal* trigger,
+    v->object_goal_entered.connect(nullptr, [v, &out, &tree](int result, Node3D* body, Area3D* trigger,
                                                            int64_t frame) {
       EXPECT_EQ(result, int(v->result_type));
       EXPECT_EQ(trigger, v);
@@ -136,7 +136,7 @@ template <>
 struct VolumeKind<SwitchTrigger> {
   static constexpr const char* group = "switch_trigger";
   static void listen(SwitchTrigger* v, std::vector<Report>& out, SceneTree& tree) {
-    v->switch_activated.connect(nullptr, [v, &out, &tree](Node3D* body, SwitchTrigger* trigger, int64_t frame) {
+    v->switch_activated.connect(nullptr, [v, &out, &tree](Node3D* body, Area3D* trigger, int64_t frame) {
       EXPECT_EQ(trigger, v);
       EXPECT_EQ(frame, tree.get_physics_frames());
       out.push_back({body->get_name(), frame});
