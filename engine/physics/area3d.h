@@ -3,8 +3,9 @@
 /// which overlap it now. It detects static, kinematic, frozen and sleeping bodies alike.
 ///
 /// Events of a physics step are emitted after the step, before deferred calls, areas in the order
-/// they entered the tree, each area's exits before its entries; entries of one step in instance
-/// id order. The overlap lists keep the order of entry and always agree with the events already
+/// they entered the tree. Each area reports, in this order: bodies that left the tree, bodies
+/// listed when its monitoring went on, bodies that left it, then newcomers in instance id order
+/// (bodies before volumes within each group). The overlap lists keep the order of entry and always agree with the events already
 /// delivered, except that switching monitoring on fills them at once and reports those bodies
 /// as entered at the next step. Switching monitoring off empties them and reports every body
 /// and volume as exited at once. Requested inside a physics step, the switch waits until after it.

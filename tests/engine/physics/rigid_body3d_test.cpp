@@ -186,6 +186,25 @@ TEST_F(RigidBodyTest, BouncesAddUpAndMaterialWinsOverDirectSettings) {
   EXPECT_GT(bouncy_peak, 1.0f);
 }
 
+// A kinematic mover carries its moves between steps as velocity; a teleporting one does not.
+TEST_F(RigidBodyTest, AnimatableBodyPushesOnlyWhenSyncedToPhysics) {
+  add_floor();
+  auto* pusher = add<AnimatableBody3D>("Pusher", {-1, 0.5f, 0}, std::make_shared<BoxShape3D>(Vector3(0.5f, 1, 2)));
+  auto* jumper = add<AnimatableBody3D>("Jumper", {-1, 0.5f, 5}, std::make_shared<BoxShape3D>(Vector3(0.5f, 1, 2)));
+  jumper->sync_to_physics = false;
+  auto* pushed = add_ball("Pushed", {0, 0.33f, 0});
+  auto* left = add_ball("Left", {0, 0.33f, 5});
+  step(10);
+  for (int i = 0; i < 12; ++i) {
+    pusher->translate({0.05f, 0, 0});
+    jumper->translate({0.05f, 0, 0});
+    step();
+  }
+  EXPECT_GT(pushed->get_linear_velocity().x, 1.0f);
+  EXPECT_GT(pushed->get_global_position().x, 0.2f);
+  EXPECT_LT(left->get_linear_velocity().x, pushed->get_linear_velocity().x * 0.5f);
+}
+
 // Two bodies collide when either one's mask has the other's layer.
 struct LayerCase {
   uint32_t ball_layer, ball_mask, floor_layer, floor_mask;
