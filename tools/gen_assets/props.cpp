@@ -144,6 +144,17 @@ bool write_props(const std::string& out_root) {
       mesh_node(gb, root, "Digit_" + std::to_string(n), {{digit(n), lit}});
     });
   }
+  // A two-digit display: TensDigit/Digit00 and OnesDigit/Digit00..Digit09 right below the model,
+  // so a rule shows one ones digit at a time.
+  ok &= write_prop(dir + "number_display.glb", "", [](GltfBuilder& gb, Palette& pal, int) {
+    int lit = pal("M_DigitLit", {1.0f, 0.55f, 0.15f, 1}, 0, 0.4f, {1.0f, 0.5f, 0.1f});
+    int board = pal("M_DisplayBoard", {0.08f, 0.09f, 0.11f, 1}, 0.2f, 0.5f);
+    mesh_node(gb, -1, "DisplayBoard", {{box({1.5f, 1.3f, 0.1f}, {0, 0.5f, -0.08f}), board}});
+    int tens = gb.add_node("TensDigit", -1, {-0.35f, 0, 0});
+    mesh_node(gb, tens, "Digit00", {{digit(0), lit}});
+    int ones = gb.add_node("OnesDigit", -1, {0.35f, 0, 0});
+    for (int n = 0; n <= 9; ++n) mesh_node(gb, ones, n == 0 ? "Digit00" : "Digit0" + std::to_string(n), {{digit(n), lit}});
+  });
   ok &= write_prop(dir + "keeper.glb", "KeeperFigure", [](GltfBuilder& gb, Palette& pal, int root) {
     keeper(gb, pal, root, {0.2f, 0.75f, 0.35f, 1});
   });

@@ -164,5 +164,14 @@ TEST(GeneratedProps, LockPanelsCarryTheirNamedLights) {
   }
 }
 
+TEST(GeneratedProps, NumberDisplayHoldsEveryOnesDigit) {
+  auto scene = load_generated("assets/props/number_display.glb");
+  ASSERT_TRUE(scene);
+  auto root = scene->instantiate();
+  EXPECT_TRUE(root->get_node_as<MeshInstance3D>("TensDigit/Digit00"));
+  for (int n = 0; n <= 9; ++n)
+    EXPECT_TRUE(root->get_node_as<MeshInstance3D>(NodePath("OnesDigit/Digit0" + std::to_string(n)))) << n;
+}
+
 }  // namespace
 }  // namespace qv
