@@ -322,9 +322,24 @@ const Font::Glyph& Font::get_glyph(uint32_t glyph_index, int size) {
   return _glyphs.emplace(key, g).first->second;
 }
 
+float Font::_glyph_advance(uint32_t glyph_index, int size) {
+  // Measuring (layout, headless runs) needs only advances; bitmaps wait until drawn.
+  size = std::max(size, 1);
+  uint64_t key = (uint64_t(uint32_t(size)) << 32) | glyph_index;
+  if (auto it = _glyphs.find(key); it != _glyphs.end()) return it->second.advance;
+  if (auto it = _advances.find(key); it != _advances.end()) return it->second;
+  float adv = 0.0f;
+  if (_impl->face) {
+    _set_size(size);
+    if (FT_Load_Glyph(_impl->face, glyph_index, FT_LOAD_DEFAULT) == 0) adv = float(_impl->face->glyph->advance.x) / 64.0f;
+  }
+  _advances.emplace(key, adv);
+  return adv;
+}
+
 float Font::get_advance(char32_t code_point, char32_t previous, int size) {
   uint32_t gi = get_glyph_index(code_point);
-  float adv = get_glyph(gi, size).advance;
+  float adv = _glyph_advance(gi, size);
   if (previous != 0) adv += get_kerning(get_glyph_index(previous), gi, size);
   return adv;
 }

@@ -101,6 +101,7 @@ class Font : public Resource {
  private:
   void _set_size(int size);
   int _place_bitmap(int w, int h, int& x, int& y);
+  float _glyph_advance(uint32_t glyph_index, int size);
 
   struct Impl;
   std::unique_ptr<Impl> _impl;
@@ -110,6 +111,7 @@ class Font : public Resource {
   bool _has_kerning = false;
   std::unordered_map<char32_t, uint32_t> _glyph_indices;
   std::unordered_map<uint64_t, Glyph> _glyphs;
+  std::unordered_map<uint64_t, float> _advances;  // measured without rasterising
   std::vector<AtlasPage> _pages;
 };
 

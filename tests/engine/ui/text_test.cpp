@@ -104,6 +104,19 @@ TEST_F(UiFontTest, WrappedHeightsGrowAsTheWidthShrinks) {
   EXPECT_EQ(split.size(), 4u) << "a word wider than the line splits between characters";
 }
 
+TEST(UiFontAtlasTest, MeasuringRasterisesNothingAndAgreesWithDrawnAdvances) {
+  auto font = Font::find_system("Noto Sans CJK SC");
+  ASSERT_NE(font, nullptr);
+  float width = font->get_string_size("Penalty 点球", 30).x;
+  EXPECT_EQ(font->get_page_count(), 0) << "layout alone fills no atlas";
+  float drawn = 0.0f;
+  for (char32_t c : utf8_decode("Penalty 点球")) drawn += font->get_glyph(font->get_glyph_index(c), 30).advance;
+  EXPECT_EQ(font->get_page_count(), 1);
+  EXPECT_FLOAT_EQ(width, drawn) << "no kerning pairs in this text";
+  Font::AtlasPage& page = font->get_page(0);
+  EXPECT_GT(page.dirty_bottom, page.dirty_top) << "new glyphs wait for upload";
+}
+
 TEST(UiFontFallbackTest, AMissingFamilyFallsBackWithOneWarning) {
   LogCapture capture;
   auto font = Font::find_system("Quorvel Nonexistent Sans");
