@@ -32,6 +32,11 @@ class Skin : public Resource {
   int get_bind_count() const { return int(_binds.size()); }
   const Bind& get_bind(int index) const { return _binds.at(size_t(index)); }
   const std::vector<Bind>& get_binds() const { return _binds; }
+  std::shared_ptr<Resource> duplicate() const override {
+    auto copy = std::make_shared<Skin>();
+    copy->_binds = _binds;
+    return copy;
+  }
 
  private:
   std::vector<Bind> _binds;

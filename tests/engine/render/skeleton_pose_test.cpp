@@ -73,6 +73,9 @@ TEST(SkeletonPose, SkinningIsIdentityAtRestAndFollowsThePose) {
   leg.skel.set_bone_pose_position(leg.hips, {0, 1.5f, 0});
   auto moved = leg.skel.compute_skinning_transforms(&skin);
   expect_near(moved[0].xform({0.1f, 0.3f, 0}), {0.1f, 0.8f, 0});
+  auto copy = std::dynamic_pointer_cast<Skin>(skin.duplicate());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->get_bind_count(), 2);
   // Without a skin, one matrix per bone from the rest pose.
   EXPECT_EQ(leg.skel.compute_skinning_transforms(nullptr).size(), 3u);
 }
