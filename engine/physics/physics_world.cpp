@@ -444,11 +444,14 @@ void PhysicsWorld::_post_step(float /*step*/) {
     if (!r || !r->_in_bullet_world) continue;
     if (r->get_physics_mode() == CollisionObject3D::Mode::RIGID) {
       Transform3D t = from_bt(r->_bt->getWorldTransform());
-      Vector3 scale = r->get_global_transform().get_scale();
-      t.basis = basis_scaled(t.basis, scale);
-      r->_syncing_from_physics = true;
-      r->set_global_transform(t);
-      r->_syncing_from_physics = false;
+      Transform3D node = r->get_global_transform();
+      // A resting body leaves its node (and whoever listens to its moves) alone.
+      if (!(rigid_part(node) == t)) {
+        t.basis = basis_scaled(t.basis, node.get_scale());
+        r->_syncing_from_physics = true;
+        r->set_global_transform(t);
+        r->_syncing_from_physics = false;
+      }
     }
     bool sleeping = r->is_sleeping();
     if (sleeping != r->_reported_sleeping) {
