@@ -165,6 +165,27 @@ TEST(UiCanvasTest, TextureStretchModesPlaceTheImage) {
   }
 }
 
+TEST_F(UiDrawTest, NinePatchKeepsCornersAndStretchesTheRest) {
+  auto* patch = add<NinePatchRect>(scene, {0, 0, 100, 60});
+  patch->set_texture(Texture2D::create_from_image(Image::create(30, 30, Color(1, 1, 1, 1))));
+  for (Side s : {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM}) patch->set_patch_margin(s, 10);
+  EXPECT_EQ(patch->get_combined_minimum_size(), Vector2(20, 20));
+  const DrawList& list = patch->get_draw_list();
+  ASSERT_EQ(list.vertices.size(), 9u * 4u);
+  auto quad = [&](int i) {
+    const DrawVertex& a = list.vertices[size_t(i) * 4];
+    const DrawVertex& c = list.vertices[size_t(i) * 4 + 2];
+    return std::pair{Rect2(a.position, c.position - a.position), Rect2(a.uv, c.uv - a.uv)};
+  };
+  EXPECT_EQ(quad(0).first, Rect2(0, 0, 10, 10)) << "top-left corner keeps its size";
+  EXPECT_EQ(quad(4).first, Rect2(10, 10, 80, 40)) << "the centre stretches";
+  EXPECT_EQ(quad(8).first, Rect2(90, 50, 10, 10));
+  EXPECT_NEAR(quad(4).second.size.x, 1.0f / 3.0f, 1e-6f);
+  patch->draw_center = false;
+  patch->queue_redraw();
+  EXPECT_EQ(patch->get_draw_list().vertices.size(), 8u * 4u);
+}
+
 TEST(UiCanvasTest, PolygonsTriangulateToTheirArea) {
   // An L shape: concave, area 3.
   std::vector<Vector2> l = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};

@@ -211,6 +211,18 @@ TEST(UiScreenshotTest, ButtonsTexturesAndCustomDrawing) {
   shapes->set_position({340, 40});
   shapes->set_size({240, 160});
 
+  auto framed = std::make_shared<StyleBoxFlat>();
+  framed->bg_color = Color(0.3f, 0.3f, 0.3f, 1);
+  framed->set_border_width_all(6);
+  framed->border_color = Color(1, 0.5f, 0, 1);
+  framed->shadow_color = Color(0, 0, 1, 1);
+  framed->shadow_size = 10;
+  framed->shadow_offset = Vector2(6, 6);
+  auto* card = window.screen->create_child<Panel>("Card");
+  card->add_theme_stylebox_override("panel", framed);
+  card->set_position({360, 240});
+  card->set_size({160, 80});
+
   window.draw("widgets");
   ASSERT_NE(window.frame, nullptr);
   expect_color(window.at(50, 110), Color(0.1f, 0.6f, 0.2f), "button style (" + window.png + ")");
@@ -235,6 +247,13 @@ TEST(UiScreenshotTest, ButtonsTexturesAndCustomDrawing) {
   EXPECT_EQ(window.at(400, 100 - 52), Color(0, 0, 0, 1)) << "the arc covers only half a turn";
   expect_color(window.at(490, 70), Color(1, 1, 0), "polygon");
   EXPECT_EQ(window.at(520, 130), Color(0, 0, 0, 1)) << "the polygon's notch stays empty";
+  expect_color(window.at(363, 280), Color(1, 0.5f, 0), "border");
+  expect_color(window.at(440, 280), Color(0.3f, 0.3f, 0.3f), "fill inside the border");
+  expect_color(window.at(440, 323), Color(0, 0, 1), "shadow under the offset panel");
+  Color fading = window.at(440, 331);
+  EXPECT_GT(fading.b, 0.1f) << "the shadow fades out";
+  EXPECT_LT(fading.b, 0.9f);
+  EXPECT_EQ(window.at(440, 340), Color(0, 0, 0, 1)) << "nothing beyond the shadow";
 }
 
 }  // namespace
