@@ -25,6 +25,7 @@ Transform3D compose_transform(const Vector3& position, const Quaternion& rotatio
 
 int Skeleton3D::add_bone(const std::string& name) {
   _bones.push_back(Bone{name});
+  ++_structure_version;
   _pose_changed();
   return int(_bones.size()) - 1;
 }
@@ -139,16 +140,24 @@ std::vector<Transform3D> Skeleton3D::compute_skinning_transforms(const Skin* ski
     for (int i = 0; i < get_bone_count(); ++i) out.push_back(_global_pose[size_t(i)] * get_bone_global_rest(i).affine_inverse());
     return out;
   }
-  out.reserve(size_t(skin->get_bind_count()));
-  for (const Skin::Bind& bind : skin->get_binds()) {
-    int bone = bind.bone_name.empty() ? bind.bone : find_bone(bind.bone_name);
-    out.push_back(_valid(bone) ? _global_pose[size_t(bone)] * bind.pose : Transform3D());
+  const auto& binds = skin->get_binds();
+  if (_bind_skin_id != skin->get_instance_id() || _bind_structure != _structure_version || _bind_bones.size() != binds.size()) {
+    _bind_bones.clear();
+    for (const Skin::Bind& bind : binds) _bind_bones.push_back(bind.bone_name.empty() ? bind.bone : find_bone(bind.bone_name));
+    _bind_skin_id = skin->get_instance_id();
+    _bind_structure = _structure_version;
+  }
+  out.reserve(binds.size());
+  for (size_t i = 0; i < binds.size(); ++i) {
+    int bone = _bind_bones[i];
+    out.push_back(_valid(bone) ? _global_pose[size_t(bone)] * binds[i].pose : Transform3D());
   }
   return out;
 }
 
 void Skeleton3D::copy_bones_from(const Skeleton3D& other) {
   _bones = other._bones;
+  ++_structure_version;
   _pose_changed();
 }
 

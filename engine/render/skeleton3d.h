@@ -107,6 +107,11 @@ class Skeleton3D : public Node3D {
   void _update_global_poses() const;
 
   std::vector<Bone> _bones;
+  // Bind -> bone indices of the last skin skinned (by its never-reused instance id).
+  mutable uint64_t _bind_skin_id = 0;
+  mutable uint64_t _bind_structure = 0;
+  mutable std::vector<int> _bind_bones;
+  uint64_t _structure_version = 1;
   mutable std::vector<Transform3D> _global_pose;
   mutable bool _global_dirty = true;
   uint64_t _pose_version = 1;
