@@ -3,6 +3,13 @@
 
 #include "engine/app/application.h"
 
+// Sanitized builds: leaks inside system libraries (GL driver, X, D-Bus, audio, fonts) are theirs,
+// as in tools/lsan.supp for the tests.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libGLX_mesa\nleak:libGL.so\nleak:libEGL\nleak:dri\nleak:libLLVM\nleak:libfontconfig\n"
+         "leak:libdbus\nleak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libopenal\nleak:libpulse\nleak:libasound\n";
+}
+
 int main(int argc, char** argv) {
   qv::AppOptions options;
   std::string error;

@@ -1,7 +1,12 @@
 #include "engine/platform/sdl_display_server.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
+
+#include <string_view>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -10,7 +15,26 @@ namespace qv {
 
 namespace {
 constexpr uint32_t kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+
+/// Keeps the GL driver loaded until the process ends. Closing the window would unload it, a later
+/// window would load it again, and memory the driver releases only at exit could no longer be
+/// traced to it by leak checkers.
+void pin_gl_driver() {
+  std::vector<std::string> libraries;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+        for (std::string_view part : {"/dri/", "libLLVM", "libGLX_mesa", "libgallium"})
+          if (name.find(part) != std::string_view::npos) {
+            static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+            break;
+          }
+        return 0;
+      },
+      &libraries);
+  for (const std::string& library : libraries) dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
+}  // namespace
 
 SdlDisplayServer::SdlDisplayServer(const SdlDisplayOptions& options) {
   // Touches must not arrive a second time as mouse events, nor the mouse as touches.
@@ -48,6 +72,7 @@ SdlDisplayServer::SdlDisplayServer(const SdlDisplayOptions& options) {
     return;
   }
   SDL_GL_MakeCurrent(_window, _gl_context);
+  pin_gl_driver();
   if (epoxy_gl_version() < 33) {
     _error = "the OpenGL context is older than 3.3";
     _shutdown();

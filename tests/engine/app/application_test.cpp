@@ -222,8 +222,6 @@ TEST_F(AppFixture, AWindowedBoundedRunOpensTheWindowAndRunsTheFrames) {
   o.headless = false;
   o.size = {320, 240};
   Application app(o);
-  ASSERT_TRUE(app.boot());
-  test::pin_gl_driver();
   ASSERT_EQ(app.run(), 0);
   SceneTree& tree = *app.tree();
   EXPECT_TRUE(tree.display().has_window());
@@ -232,6 +230,35 @@ TEST_F(AppFixture, AWindowedBoundedRunOpensTheWindowAndRunsTheFrames) {
   auto* level = dynamic_cast<AppProbe*>(tree.get_current_scene());
   ASSERT_TRUE(level);
   EXPECT_EQ(level->frames, 5);
+}
+
+/// Width and height from a PNG file's header, or {0, 0} when it is not a PNG.
+Vector2i png_size(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char h[24] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof h);
+  if (!in || h[1] != 'P' || h[2] != 'N' || h[3] != 'G' || std::string(reinterpret_cast<char*>(h + 12), 4) != "IHDR")
+    return {0, 0};
+  auto be32 = [&](int at) { return int(h[at]) << 24 | int(h[at + 1]) << 16 | int(h[at + 2]) << 8 | int(h[at + 3]); };
+  return {be32(16), be32(20)};
+}
+
+TEST_F(AppFixture, AScreenshotRunWritesTheLastFrameAtTheWindowSize) {
+  if (!test::XvfbSession::ensure()) GTEST_SKIP() << "no X server could be started";
+  write_project("[]", "scenes/probe_scene");
+  AppOptions o = headless(3);
+  o.headless = false;
+  o.size = {320, 200};
+  o.screenshot = (dir / "shot.png").string();
+  Application app(o);
+  ASSERT_EQ(app.run(), 0);
+  EXPECT_EQ(png_size(dir / "shot.png"), Vector2i(320, 200));
+
+  LogCapture log;
+  o.screenshot = (dir / "no_such_folder" / "shot.png").string();
+  Application unwritable(o);
+  EXPECT_EQ(unwritable.run(), 1);
+  EXPECT_TRUE(log.contains("shot.png"));
 }
 
 // The repository's own project boots with the game's services; that run is tested with the game

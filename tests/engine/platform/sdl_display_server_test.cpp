@@ -47,7 +47,6 @@ class SdlDisplayServerTest : public ::testing::Test {
 TEST_F(SdlDisplayServerTest, OpensAWindowWithAGl33CoreContext) {
   SdlDisplayServer display({.size = {640, 360}, .vsync = false, .hidden = true});
   ASSERT_TRUE(display.ok()) << display.error();
-  test::pin_gl_driver();
   EXPECT_TRUE(display.has_window());
   EXPECT_EQ(display.get_name(), "x11");
   EXPECT_GE(epoxy_gl_version(), 33);
@@ -62,7 +61,6 @@ TEST_F(SdlDisplayServerTest, TheViewportFollowsAResizeAndQuitReachesTheTree) {
   SceneTreeOptions options;
   auto owned = std::make_unique<SdlDisplayServer>(SdlDisplayOptions{.size = {640, 360}, .vsync = false});
   ASSERT_TRUE(owned->ok()) << owned->error();
-  test::pin_gl_driver();
   SdlDisplayServer* display = owned.get();
   options.display = std::move(owned);
   SceneTree tree(std::move(options));
@@ -88,7 +86,6 @@ TEST_F(SdlDisplayServerTest, TheViewportFollowsAResizeAndQuitReachesTheTree) {
 TEST_F(SdlDisplayServerTest, CapturedMouseModeUsesRelativeMotion) {
   SdlDisplayServer display({.size = {320, 200}, .vsync = false});
   ASSERT_TRUE(display.ok()) << display.error();
-  test::pin_gl_driver();
   display.set_mouse_mode(MouseMode::CAPTURED);
   EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE);
   display.set_mouse_mode(MouseMode::VISIBLE);

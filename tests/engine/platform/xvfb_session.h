@@ -2,7 +2,6 @@
 // An X display for window tests: the one in DISPLAY, or a private Xvfb started for the test
 // program and stopped when it ends.
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,8 +9,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <set>
 #include <string>
 
 extern char** environ;
@@ -68,21 +65,5 @@ class XvfbSession {
   pid_t _pid = 0;
   bool _ok = false;
 };
-
-/// Keeps the loaded GL driver mapped until exit. The driver frees some of its memory only when
-/// unloaded, and the leak checker can attribute (and so suppress) it only while it is mapped.
-inline void pin_gl_driver() {
-  std::ifstream maps("/proc/self/maps");
-  std::set<std::string> libs;
-  for (std::string line; std::getline(maps, line);) {
-    auto slash = line.find('/');
-    if (slash == std::string::npos) continue;
-    std::string path = line.substr(slash);
-    if (path.find("/dri/") != std::string::npos || path.find("libLLVM") != std::string::npos ||
-        path.find("libGLX_mesa") != std::string::npos || path.find("libgallium") != std::string::npos)
-      libs.insert(path);
-  }
-  for (const std::string& lib : libs) dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
 
 }  // namespace qv::test
