@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/class_db.h"
+#include "engine/render/environment.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
 
@@ -86,6 +87,36 @@ TEST(MeshInstance3D, ActiveMaterialPrecedence) {
   mi.set_surface_override_material(1, nullptr);
   EXPECT_EQ(mi.get_active_material(1), nullptr);
   EXPECT_EQ(mi.get_surface_override_material(5), nullptr);
+}
+
+TEST(Environment, CopiesForASkySwapLeaveTheSharedOnesUntouched) {
+  auto old_panorama = Texture2D::create_from_image(Image::create(2, 1, Color(0, 0, 1)));
+  auto new_panorama = Texture2D::create_from_image(Image::create(2, 1, Color(1, 1, 0)));
+  auto material = std::make_shared<PanoramaSkyMaterial>();
+  material->panorama = old_panorama;
+  auto sky = std::make_shared<Sky>();
+  sky->sky_material = material;
+  auto env = std::make_shared<Environment>();
+  env->background_mode = Environment::BG_SKY;
+  env->sky = sky;
+  env->fog_enabled = true;
+  env->ambient_light_energy = 0.7f;
+
+  auto env_copy = std::dynamic_pointer_cast<Environment>(env->duplicate());
+  auto sky_copy = std::dynamic_pointer_cast<Sky>(env_copy->sky->duplicate());
+  auto material_copy = std::dynamic_pointer_cast<PanoramaSkyMaterial>(sky_copy->sky_material->duplicate());
+  ASSERT_TRUE(env_copy && sky_copy && material_copy);
+  EXPECT_EQ(env_copy->background_mode, Environment::BG_SKY);
+  EXPECT_TRUE(env_copy->fog_enabled);
+  EXPECT_FLOAT_EQ(env_copy->ambient_light_energy, 0.7f);
+  material_copy->panorama = new_panorama;
+  sky_copy->sky_material = material_copy;
+  env_copy->sky = sky_copy;
+
+  EXPECT_EQ(material->panorama, old_panorama);
+  EXPECT_EQ(sky->sky_material, material);
+  EXPECT_EQ(env->sky, sky);
+  EXPECT_EQ(std::dynamic_pointer_cast<PanoramaSkyMaterial>(env_copy->sky->sky_material)->panorama, new_panorama);
 }
 
 TEST(RenderClasses, AreRegisteredForSceneFiles) {
