@@ -172,12 +172,14 @@ bool write_props(const std::string& out_root) {
     stripes.append(cylinder(0.075f, 0.073f, 0.03f, 24, {0, 0.66f, 0}));
     mesh_node(gb, root, "PinBody", {{body, white}, {stripes, red}});
   });
+  // An open bin wide enough to catch a kicked ball (radius 0.33): walls, rim and floor inside.
   ok &= write_prop(dir + "bin.glb", "Bin", [](GltfBuilder& gb, Palette& pal, int root) {
-    int green = pal("M_BinBody", {0.2f, 0.55f, 0.32f, 1}), lid = pal("M_BinLid", {0.15f, 0.4f, 0.24f, 1});
-    mesh_node(gb, root, "BinBody", {{cylinder(0.3f, 0.36f, 0.95f, 24), green}});
-    Geometry top = cylinder(0.38f, 0.38f, 0.06f, 24, {0, 0.95f, 0});
-    top.append(box({0.2f, 0.05f, 0.05f}, {0, 1.04f, 0}));
-    mesh_node(gb, root, "BinLid", {{top, lid}});
+    int green = pal("M_BinBody", {0.2f, 0.55f, 0.32f, 1}), inside = pal("M_BinInside", {0.12f, 0.3f, 0.18f, 1}),
+        rim = pal("M_BinRim", {0.98f, 0.8f, 0.2f, 1});
+    Geometry wall = lathe({{0.0f, 0.0f}, {0.8f, 0.0f}, {0.8f, 0.0f}, {0.9f, 1.0f}}, 32);
+    Geometry lip = lathe({{0.9f, 1.0f}, {0.96f, 1.02f}, {0.96f, 1.08f}, {0.84f, 1.08f}, {0.84f, 1.0f}}, 32);
+    Geometry inner = lathe({{0.84f, 1.0f}, {0.75f, 0.06f}, {0.75f, 0.06f}, {0.0f, 0.06f}}, 32);
+    mesh_node(gb, root, "BinBody", {{wall, green}, {lip, rim}, {inner, inside}});
   });
   ok &= write_prop(dir + "bomb_ball.glb", "BombBall", [](GltfBuilder& gb, Palette& pal, int root) {
     int shell = pal("M_BombShell", {0.12f, 0.12f, 0.14f, 1}, 0.4f, 0.4f), cap = pal("M_BombCap", {0.55f, 0.55f, 0.58f, 1}, 0.8f, 0.3f),
