@@ -100,7 +100,8 @@ class RigidBody3D : public PhysicsBody3D {
 
   /// Sleep changed (either way); emitted after the physics step that changed it.
   Signal<> sleeping_state_changed;
-  /// Contact began or ended with another body (contact_monitor on); emitted with the trigger events.
+  /// Contact began or ended with another body (contact_monitor on, max_contacts_reported > 0);
+  /// emitted after the trigger events of the step. A body that leaves the tree is dropped silently.
   Signal<Node*> body_entered;
   Signal<Node*> body_exited;
 

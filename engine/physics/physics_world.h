@@ -3,9 +3,12 @@
 ///
 /// Each physics tick (main-loop step 2.4) runs, in order: custom integration of awake, unfrozen
 /// rigid bodies (in the order they entered the tree), one fixed Bullet step of 1/rate seconds,
-/// the write-back of simulated bodies to their nodes, sleep changes, and the trigger update. The
-/// trigger and contact events follow at step 2.5, stamped with that tick's physics frame. The
+/// the write-back of simulated bodies to their nodes, sleep change events, and the trigger update.
+/// The trigger and contact events follow at step 2.5, stamped with that tick's physics frame. The
 /// same inputs give bit-identical results.
+///
+/// Project settings: gravity and its direction; optional "physics" keys "default_linear_damp" and
+/// "default_angular_damp" (0.1 each) are added to every rigid body's own damping.
 
 #include <cstdint>
 #include <memory>
