@@ -41,6 +41,19 @@ class AppProbe : public Node {
 
 QV_REGISTER_CLASS(AppProbe) {}
 
+/// Quits the tree with exit code 3 in its third frame.
+class AppQuitter : public Node {
+  QV_CLASS(AppQuitter, Node)
+
+ public:
+  int frames = 0;
+  void _process(double) override {
+    if (++frames == 3) get_tree()->quit(3);
+  }
+};
+
+QV_REGISTER_CLASS(AppQuitter) {}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -164,6 +177,16 @@ TEST_F(AppFixture, HeadlessRunsTheGivenFramesAtTheFixedRate) {
   EXPECT_EQ(tree.os().get_ticks_msec(), 166u);  // ten steps of 1/60 s on the fixed clock
   EXPECT_TRUE(tree.os().has_feature("headless"));
   EXPECT_FALSE(tree.display().has_window());
+}
+
+TEST_F(AppFixture, AnUnboundedRunEndsWhenTheTreeQuitsWithItsExitCode) {
+  write("scenes/quitter.scene.json", R"({"root": {"name": "Quitter", "type": "AppQuitter"}})");
+  write_project("[]", "scenes/quitter");
+  Application app(headless(-1));
+  EXPECT_EQ(app.run(), 3);
+  auto* quitter = dynamic_cast<AppQuitter*>(app.tree()->get_current_scene());
+  ASSERT_TRUE(quitter);
+  EXPECT_EQ(quitter->frames, 3);
 }
 
 TEST_F(AppFixture, NoMainSceneRunsAnEmptyTree) {
