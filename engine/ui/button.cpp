@@ -30,10 +30,10 @@ QV_REGISTER_CLASS(Button) {
 
 QV_REGISTER_CLASS(TextureButton) {
   c.property("texture_normal", &TextureButton::set_texture_normal, &TextureButton::get_texture_normal);
-  c.property("texture_pressed", &TextureButton::texture_pressed);
-  c.property("texture_hover", &TextureButton::texture_hover);
-  c.property("texture_disabled", &TextureButton::texture_disabled);
-  c.property("texture_focused", &TextureButton::texture_focused);
+  c.property("texture_pressed", &TextureButton::set_texture_pressed, &TextureButton::get_texture_pressed);
+  c.property("texture_hover", &TextureButton::set_texture_hover, &TextureButton::get_texture_hover);
+  c.property("texture_disabled", &TextureButton::set_texture_disabled, &TextureButton::get_texture_disabled);
+  c.property("texture_focused", &TextureButton::set_texture_focused, &TextureButton::get_texture_focused);
   c.property("ignore_texture_size", &TextureButton::set_ignore_texture_size, &TextureButton::get_ignore_texture_size);
   c.enum_property("stretch_mode", &TextureButton::stretch_mode,
                   {{"SCALE", 0}, {"TILE", 1}, {"KEEP", 2}, {"KEEP_CENTERED", 3}, {"KEEP_ASPECT", 4},

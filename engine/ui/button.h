@@ -129,12 +129,26 @@ class TextureButton : public BaseButton {
 
   void set_texture_normal(std::shared_ptr<Texture2D> t);
   std::shared_ptr<Texture2D> get_texture_normal() const { return texture_normal; }
+  void set_texture_pressed(std::shared_ptr<Texture2D> t) { _set(texture_pressed, std::move(t)); }
+  std::shared_ptr<Texture2D> get_texture_pressed() const { return texture_pressed; }
+  void set_texture_hover(std::shared_ptr<Texture2D> t) { _set(texture_hover, std::move(t)); }
+  std::shared_ptr<Texture2D> get_texture_hover() const { return texture_hover; }
+  void set_texture_disabled(std::shared_ptr<Texture2D> t) { _set(texture_disabled, std::move(t)); }
+  std::shared_ptr<Texture2D> get_texture_disabled() const { return texture_disabled; }
+  void set_texture_focused(std::shared_ptr<Texture2D> t) { _set(texture_focused, std::move(t)); }
+  std::shared_ptr<Texture2D> get_texture_focused() const { return texture_focused; }
   void set_ignore_texture_size(bool ignore);
   bool get_ignore_texture_size() const { return ignore_texture_size; }
 
  protected:
   Vector2 _get_minimum_size() const override;
   void _draw(Canvas& canvas) override;
+
+ private:
+  void _set(std::shared_ptr<Texture2D>& slot, std::shared_ptr<Texture2D> t) {
+    slot = std::move(t);
+    queue_redraw();
+  }
 };
 
 }  // namespace qv

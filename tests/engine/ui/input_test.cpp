@@ -253,6 +253,26 @@ TEST_F(UiInputTest, FocusByClickAndFromCode) {
   EXPECT_EQ(ui().get_focus_owner(), nullptr);
 }
 
+TEST_F(UiInputTest, TextureButtonsShowTheTextureOfTheirState) {
+  auto tex = [](Color c) { return Texture2D::create_from_image(Image::create(32, 16, c)); };
+  auto normal = tex(Color(1, 0, 0)), hover = tex(Color(0, 1, 0)), pressed = tex(Color(0, 0, 1)), disabled = tex(Color());
+  auto* button = add<TextureButton>(scene);
+  button->set_texture_normal(normal);
+  button->set_texture_hover(hover);
+  button->set_texture_pressed(pressed);
+  button->set_texture_disabled(disabled);
+  EXPECT_EQ(button->get_size(), Vector2(32, 16)) << "sized by its normal texture";
+  auto shown = [&] { return button->get_draw_list().batches.at(0).texture; };
+  EXPECT_EQ(shown(), normal);
+  mouse_move({5, 5});
+  EXPECT_EQ(shown(), hover);
+  mouse_button({5, 5}, true);
+  EXPECT_EQ(shown(), pressed);
+  mouse_button({5, 5}, false);
+  button->set_disabled(true);
+  EXPECT_EQ(shown(), disabled);
+}
+
 TEST_F(UiInputTest, TheFocusedButtonActsOnAcceptKeys) {
   auto* button = add<Button>(scene, {0, 0, 100, 40});
   ButtonEvents ev;
