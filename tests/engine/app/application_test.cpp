@@ -3,8 +3,10 @@
 
 #include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_keycode.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -282,6 +284,36 @@ TEST_F(AppFixture, AScreenshotRunWritesTheLastFrameAtTheWindowSize) {
   Application unwritable(o);
   EXPECT_EQ(unwritable.run(), 1);
   EXPECT_TRUE(log.contains("shot.png"));
+}
+
+/// The quorvel executable beside this test program's folder, or empty when it is not built.
+std::string quorvel_executable() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  fs::path exe = self.parent_path().parent_path() / "quorvel";
+  return !ec && fs::exists(exe) ? exe.string() : std::string();
+}
+
+/// Runs a command line, returning its exit status and what it wrote to stdout and stderr.
+int run_command(const std::string& command, std::string& output) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(QuorvelExecutableTest, HeadlessFramesExitZeroAndBadOptionsExitTwo) {
+  std::string exe = quorvel_executable();
+  if (exe.empty()) GTEST_SKIP() << "the quorvel executable is not built";
+  std::string out;
+  EXPECT_EQ(run_command("'" + exe + "' --headless --frames 10", out), 0) << out;
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(run_command("'" + exe + "' --headless --frames", out), 2);
+  EXPECT_NE(out.find("Usage: quorvel"), std::string::npos) << out;
 }
 
 // The repository's own project boots with the game's services; that run is tested with the game
