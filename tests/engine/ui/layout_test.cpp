@@ -14,6 +14,10 @@ using Preset = Control::LayoutPreset;
 class UiLayoutTest : public UiFixture {};
 
 TEST_F(UiLayoutTest, SceneRootFillsTheViewportAndFollowsResize) {
+  UiServer* first = &ui();
+  install_ui(tree());
+  EXPECT_EQ(&ui(), first) << "installing again keeps the one UI";
+  EXPECT_FALSE(ui().uses_gl()) << "headless: layout only";
   EXPECT_EQ(scene->get_rect(), Rect2(0, 0, 800, 600));
   auto* corner = add<Control>(scene);
   corner->set_size({100, 50});
