@@ -96,7 +96,8 @@ uniform vec3 u_sun_color;
 uniform bool u_sun_shadow;
 uniform sampler2DShadow u_shadow_map;
 uniform mat4 u_light_view_proj;
-uniform float u_shadow_bias;
+uniform float u_shadow_normal_offset;  // world units along the normal
+uniform float u_shadow_depth_bias;     // one shadow texel of depth, in map depth units
 uniform float u_shadow_texel;
 uniform int u_omni_count;
 uniform vec4 u_omni_position_range[8];
@@ -104,11 +105,11 @@ uniform vec4 u_omni_color_attenuation[8];
 
 float sun_shadow(vec3 normal) {
   if (!u_sun_shadow) return 1.0;
-  vec4 ls = u_light_view_proj * vec4(v_world + normal * u_shadow_bias, 1.0);
+  vec4 ls = u_light_view_proj * vec4(v_world + normal * u_shadow_normal_offset, 1.0);
   vec3 p = ls.xyz / ls.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float slope = clamp(1.0 - abs(dot(normal, u_sun_direction)), 0.0, 1.0);
-  float ref = p.z - u_shadow_texel * (1.5 + 3.0 * slope);
+  float ref = p.z - u_shadow_depth_bias * (1.0 + 2.0 * slope);
   // 4x4 taps of hardware-filtered lookups: a soft edge about three texels wide.
   float sum = 0.0;
   for (int y = -1; y <= 2; ++y)

@@ -21,6 +21,7 @@ class DirectionalLight3D : public Light3D {
  public:
   /// How far from the camera shadows reach.
   float shadow_max_distance = 60.0f;
+  /// Least distance along the surface normal that shadow lookups are moved out (world units).
   float shadow_bias = 0.03f;
 };
 

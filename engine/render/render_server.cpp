@@ -353,6 +353,8 @@ struct RenderServer::GL {
   GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
   glm::ivec2 scene_size{0, 0};
   uint64_t context_generation = 0;
+  float shadow_texel_world = 0.0f;  // of the last shadow pass
+  float shadow_depth_range = 1.0f;
 
   bool init() {
     const std::string common = std::string("#version 330 core\n") + gl_shaders::kCommonFragment;
@@ -525,6 +527,8 @@ glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& vie
   glm::mat4 proj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - radius - 200.0f,
                               -lc.z + radius);
   glm::mat4 light_vp = proj * light_view;
+  shadow_texel_world = texel;
+  shadow_depth_range = 2.0f * radius + 200.0f;
 
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
   glViewport(0, 0, kShadowMapSize, kShadowMapSize);
@@ -732,7 +736,10 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
     }
     mesh.set("u_sun_shadow", shadows);
     mesh.set("u_light_view_proj", light_vp);
-    mesh.set("u_shadow_bias", scene.sun ? scene.sun->shadow_bias : 0.0f);
+    // Offsets of about one shadow texel keep lit surfaces from shadowing themselves.
+    float normal_offset = std::max(scene.sun ? scene.sun->shadow_bias : 0.0f, shadow_texel_world * 0.75f);
+    mesh.set("u_shadow_normal_offset", normal_offset);
+    mesh.set("u_shadow_depth_bias", shadow_texel_world / std::max(shadow_depth_range, 1e-3f));
     mesh.set("u_shadow_texel", 1.0f / float(kShadowMapSize));
     mesh.set("u_albedo_texture", 0);
     mesh.set("u_shadow_map", 1);
