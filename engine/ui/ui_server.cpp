@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/display_server.h"
+#include "engine/core/input.h"
 #include "engine/core/input_event.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -232,6 +233,15 @@ void UiServer::_update_hover(Vector2 position) {
 }
 
 void UiServer::gui_input(InputEvent& event) {
+  // A captured mouse steers the game (camera look, kicks); its events skip the controls.
+  if (dynamic_cast<InputEventMouse*>(&event) && _tree.input().get_mouse_mode() == MouseMode::CAPTURED) {
+    _pointers.erase(-1);
+    if (Control* h = _hovered.get()) {
+      _hovered.reset();
+      h->mouse_exited.emit();
+    }
+    return;
+  }
   if (auto* mb = dynamic_cast<InputEventMouseButton*>(&event)) {
     _mouse_position = mb->position;
     if (mb->button_index == MouseButton::WHEEL_UP || mb->button_index == MouseButton::WHEEL_DOWN) {

@@ -36,6 +36,7 @@ class UiServer : public TreeExtension {
   // --- Step hooks -----------------------------------------------------------------------------
   /// After the raw input stage: pointer events go to the top-most control under the point and
   /// up through parents that pass them; touches route per index and never act as a mouse.
+  /// While the mouse is captured its events pass the controls by.
   void gui_input(InputEvent& event) override;
   /// Steps tweens (bound nodes' process mode decides whether they run while paused).
   void process(double delta) override;

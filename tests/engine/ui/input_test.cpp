@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/display_server.h"
+#include "engine/core/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
@@ -344,6 +345,19 @@ TEST_F(UiInputTest, DraggingInAScrollContainerTakesOverTheButtonPress) {
   mouse_button({50, 50}, true, MouseButton::WHEEL_DOWN);
   EXPECT_FLOAT_EQ(scroll->get_v_scroll(), 56.0f + scroll->wheel_step);
   EXPECT_TRUE(tree().is_input_handled());
+}
+
+TEST_F(UiInputTest, ACapturedMousePassesTheControlsBy) {
+  auto* button = add<Button>(scene, {0, 0, 800, 600});
+  ButtonEvents ev;
+  ev.watch(button);
+  tree().input().set_mouse_mode(MouseMode::CAPTURED);
+  click({400, 300});
+  EXPECT_EQ(ev.down, 0);
+  EXPECT_FALSE(tree().is_input_handled()) << "the game's unhandled input gets it";
+  tree().input().set_mouse_mode(MouseMode::VISIBLE);
+  click({400, 300});
+  EXPECT_EQ(ev.pressed, 1);
 }
 
 TEST_F(UiInputTest, PausedTreeRoutesOnlyToControlsThatAlwaysProcess) {
