@@ -146,17 +146,33 @@ TEST_F(RenderScreenshotTest, ParticlesAndBrokenInputDrawWithoutCrashing) {
   burst->gravity = {0, 0, 0};
   burst->material_override = test::GLTestScene::material(Color(1, 1, 0));
   burst->restart();
+  auto* cubes = scene->root()->create_child<CPUParticles3D>("Cubes");
+  cubes->set_position({1.2f, 1.5f, 1.0f});
+  cubes->amount = 5;
+  cubes->one_shot = true;
+  cubes->explosiveness = 1.0f;
+  cubes->lifetime = 5.0f;
+  cubes->gravity = {0, 0, 0};
+  auto cube = std::make_shared<BoxMesh>();
+  cube->size = {0.3f, 0.3f, 0.3f};
+  cube->material = test::GLTestScene::material(Color(0, 1, 1));
+  cubes->mesh = cube;
+  cubes->restart();
   // A mesh instance with an empty mesh and one with a material of another kind draw nothing.
   scene->add_mesh(scene->root(), "Empty", std::make_shared<ArrayMesh>(), {0, 0, 0}, nullptr);
   scene->add_mesh(scene->root(), "Sky", std::make_shared<BoxMesh>(), {3, 0.5f, -2}, std::make_shared<PanoramaSkyMaterial>());
   LogCapture log;
   auto img = scene->frame();
   ASSERT_TRUE(img);
-  EXPECT_EQ(scene->tree().extension<RenderServer>().get_stats().particles, 20);
+  EXPECT_EQ(scene->tree().extension<RenderServer>().get_stats().particles, 25);
   Color p = at_world(*img, {-1.0f, 1.5f, 1.0f});
   EXPECT_GT(p.r, 0.8f);
   EXPECT_GT(p.g, 0.8f);
   EXPECT_LT(p.b, 0.3f);
+  Color c = at_world(*img, {1.2f, 1.5f, 1.0f});
+  EXPECT_LT(c.r, 0.2f) << "mesh particles take the mesh's material " << to_string(c);
+  EXPECT_GT(c.g, 0.8f);
+  EXPECT_GT(c.b, 0.8f);
   EXPECT_TRUE(log.errors().empty());
 }
 
