@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/input.h"
 #include "engine/core/os.h"
+#include "engine/core/project_settings.h"
 #include "engine/core/scene_tree.h"
 #include "engine/platform/sdl_display_server.h"
 #include "tests/engine/platform/xvfb_session.h"
@@ -90,6 +92,38 @@ TEST_F(SdlDisplayServerTest, CapturedMouseModeUsesRelativeMotion) {
   EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_TRUE);
   display.set_mouse_mode(MouseMode::VISIBLE);
   EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE);
+}
+
+TEST_F(SdlDisplayServerTest, QueuedKeysAndAVirtualGamepadReachTheActions) {
+  auto project = std::make_shared<ProjectSettings>();
+  project->input_actions = {{"jump", 0.5f, {{InputBinding::Kind::KEY, SDLK_SPACE, 1}}},
+                            {"kick", 0.5f, {{InputBinding::Kind::JOY_BUTTON, SDL_CONTROLLER_BUTTON_X, 1}}}};
+  SceneTreeOptions options;
+  options.project = project;
+  auto owned = std::make_unique<SdlDisplayServer>(SdlDisplayOptions{.size = {320, 200}, .vsync = false});
+  ASSERT_TRUE(owned->ok()) << owned->error();
+  options.display = std::move(owned);
+  SceneTree tree(std::move(options));
+
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_SPACE;
+  SDL_PushEvent(&key);
+  tree.iteration(1.0 / 60.0);
+  EXPECT_TRUE(tree.input().is_action_pressed("jump"));
+
+  int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                        SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  tree.iteration(1.0 / 60.0);  // the pad is opened when its arrival is polled
+  SDL_Joystick* joystick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+  ASSERT_TRUE(joystick) << "the display server did not open the gamepad";
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_X, 1);
+  SDL_JoystickUpdate();
+  tree.iteration(1.0 / 60.0);
+  EXPECT_TRUE(tree.input().is_action_pressed("kick"));
+  SDL_JoystickDetachVirtual(index);
+  tree.iteration(1.0 / 60.0);
 }
 
 TEST(SdlDisplayServerNoDisplayTest, FailsCleanlyWithAMessage) {
