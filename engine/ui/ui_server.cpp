@@ -212,18 +212,20 @@ bool UiServer::_route_pointer(int pointer, InputEvent& event, Vector2 position, 
 void UiServer::_update_hover(Vector2 position) {
   Control* now = find_control_at(position);
   Control* before = _hovered.get();
-  if (now == before) return;
-  _hovered = now;
-  _hover_time = 0.0;
-  _tooltip_text.clear();
-  if (before) {
-    before->_notification(Control::NOTIFICATION_MOUSE_EXIT);
-    before->mouse_exited.emit();
+  if (now != before) {
+    _hovered = now;
+    _hover_time = 0.0;
+    _tooltip_text.clear();
+    if (before) {
+      before->_notification(Control::NOTIFICATION_MOUSE_EXIT);
+      before->mouse_exited.emit();
+    }
+    if (Control* c = _hovered.get()) {
+      c->_notification(Control::NOTIFICATION_MOUSE_ENTER);
+      c->mouse_entered.emit();
+    }
   }
-  if (Control* c = _hovered.get()) {
-    c->_notification(Control::NOTIFICATION_MOUSE_ENTER);
-    c->mouse_entered.emit();
-  }
+  // Checked at every motion: a hovered control may change its cursor meanwhile.
   Control::CursorShape shape = _hovered.get() ? _hovered->mouse_default_cursor_shape : Control::CursorShape::ARROW;
   if (shape != _cursor) {
     _cursor = shape;

@@ -214,6 +214,9 @@ TEST_F(UiInputTest, HoverEntersAndExitsTheTopControl) {
   EXPECT_EQ(ui().get_cursor_shape(), Control::CursorShape::POINTING_HAND);
   EXPECT_EQ(dynamic_cast<HeadlessDisplayServer&>(tree().display()).cursor_shape, int(Control::CursorShape::POINTING_HAND))
       << "the display shows the hovered control's cursor";
+  b->mouse_default_cursor_shape = Control::CursorShape::ARROW;
+  mouse_move({151, 10});
+  EXPECT_EQ(ui().get_cursor_shape(), Control::CursorShape::ARROW) << "a changed shape shows at the next motion";
   b->hide();
   stepper.step_frames(1);
   EXPECT_EQ(ui().get_hovered_control(), nullptr);
