@@ -1,5 +1,6 @@
 #pragma once
-/// Lights: one directional light (with shadows) and up to eight omni lights are used per frame.
+/// Lights: the first directional light in the tree (with shadows) and the eight omni lights
+/// nearest the camera light each frame.
 
 #include "engine/core/node3d.h"
 

@@ -323,7 +323,7 @@ void collect_node(FrameScene& scene, Node* node, const Frustum& frustum, const g
   } else if (auto* sun = dynamic_cast<DirectionalLight3D*>(node)) {
     if (!scene.sun) scene.sun = sun;
   } else if (auto* omni = dynamic_cast<OmniLight3D*>(node)) {
-    if (int(scene.omnis.size()) < kMaxOmniLights) scene.omnis.push_back(omni);
+    if (omni->light_energy > 0.0f && omni->omni_range > 0.0f) scene.omnis.push_back(omni);
   } else if (auto* we = dynamic_cast<WorldEnvironment*>(node)) {
     if (!scene.environment && we->environment) scene.environment = we->environment.get();
   }
@@ -683,6 +683,15 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
   glm::mat4 view_proj = proj * view;
   Frustum frustum = Frustum::from(view_proj);
   collect_node(scene, root, frustum, view);
+
+  // The omni lights nearest the camera (by the edge of their range) light the frame.
+  if (cam && int(scene.omnis.size()) > kMaxOmniLights) {
+    Vector3 eye = cam->get_global_position();
+    auto reach = [&eye](OmniLight3D* o) { return glm::length(o->get_global_position() - eye) - o->omni_range; };
+    std::stable_sort(scene.omnis.begin(), scene.omnis.end(),
+                     [&reach](OmniLight3D* a, OmniLight3D* b) { return reach(a) < reach(b); });
+  }
+  if (int(scene.omnis.size()) > kMaxOmniLights) scene.omnis.resize(kMaxOmniLights);
 
   const Environment* env = scene.environment;
   Color bg = env && env->background_mode != Environment::BG_CLEAR_COLOR ? env->background_color

@@ -186,6 +186,8 @@ TEST_F(RenderScreenshotTest, OmniLightReachesItsRangeAndFogCoversDistance) {
   auto floor = std::make_shared<PlaneMesh>();
   floor->size = {40, 40};
   scene->add_mesh(root, "Floor", floor, {0, 0, 0}, test::GLTestScene::material(Color(0.8f, 0.8f, 0.8f)));
+  // Eight lamps far away come first in the tree: the one near the camera must still be used.
+  for (int i = 0; i < 8; ++i) root->create_child<OmniLight3D>("Far" + std::to_string(i))->set_position({100.0f + i, 1, 100});
   auto* omni = root->create_child<OmniLight3D>("Lamp");
   omni->set_position({0, 0.5f, 0});
   omni->omni_range = 2.0f;
@@ -210,7 +212,7 @@ TEST_F(RenderScreenshotTest, OmniLightReachesItsRangeAndFogCoversDistance) {
   EXPECT_GT(fogged.r, 0.8f) << to_string(fogged);
   EXPECT_GT(fogged.b, 0.8f);
   EXPECT_LT(fogged.g, 0.1f);
-  EXPECT_EQ(scene->tree().extension<RenderServer>().get_stats().omni_lights, 1);
+  EXPECT_EQ(scene->tree().extension<RenderServer>().get_stats().omni_lights, 8);
 }
 
 TEST_F(RenderScreenshotTest, SkinnedMeshFollowsItsBonesOnTheGpu) {
