@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/render/animation.h"
 #include "engine/render/animation_player.h"
+#include "engine/render/skeleton3d.h"
 #include "tests/game/player/player_test_support.h"
 
 namespace qv::test {
@@ -327,6 +328,15 @@ struct ClipRig {
     body->set_position({10.0f, 0.0f, 0.0f});
     auto* model = body->get_node_as<Node3D>("SoccerPlayerVisual/PlayerModel");
     auto* asset = model->create_child<Node3D>("XBotAsset");
+    // Every track finds its target, so the clips apply without complaint.
+    auto* skeleton = asset->create_child<Skeleton3D>("Skeleton3D");
+    skeleton->add_bone("mixamorig_Hips");
+    skeleton->add_bone("mixamorig_Spine");
+    asset->create_child<Skeleton3D>("XBotAsset")->create_child<Skeleton3D>("Skeleton3D")->add_bone("mixamorig_Hips");
+    auto* reference = asset->create_child<Node3D>("Character_Ctrl_Reference");
+    reference->create_child<Node3D>("Character_Ctrl_Hips");
+    reference->create_child<Node3D>("Character_Ctrl_HipsEffector");
+    asset->create_child<Node3D>("Reference")->create_child<Node3D>("Root")->create_child<Skeleton3D>("Skeleton")->add_bone("Hips");
     anim = asset->create_child<AnimationPlayer>("AnimationPlayer");
     anim->add_animation_library("", library);
     gameplay->add_child(std::move(holder));
