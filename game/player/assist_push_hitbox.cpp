@@ -121,7 +121,7 @@ bool AssistPushHitbox::is_supported_level_key(const std::string& key) {
   return LevelCatalog::get_order_for_key(key) >= first;
 }
 
-bool AssistPushHitbox::validate_authored_contract() const {
+bool AssistPushHitbox::validate_authored_contract() {
   bool ok = true;
   auto fail = [&ok](const std::string& message) {
     log_error(message);

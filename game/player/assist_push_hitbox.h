@@ -10,6 +10,7 @@
 #include "engine/core/node_path.h"
 #include "engine/core/signal.h"
 #include "engine/physics/area3d.h"
+#include "game/levels/level_scene_contracts.h"
 
 namespace qv {
 
@@ -17,7 +18,7 @@ class CharacterBody3D;
 class CollisionShape3D;
 class RigidBody3D;
 
-class AssistPushHitbox : public Area3D {
+class AssistPushHitbox : public Area3D, public AssistPushUnlockable {
   QV_CLASS(AssistPushHitbox, Area3D)
 
  public:
@@ -43,12 +44,12 @@ class AssistPushHitbox : public Area3D {
 
   // --- Operations ---------------------------------------------------------------------------------
   /// Stores the flag; while locked the volume detects nothing and its contact shape is off.
-  void set_unlocked(bool value);
-  bool is_unlocked() const { return _unlocked; }
+  void set_unlocked(bool value) override;
+  bool is_unlocked() const override { return _unlocked; }
   /// One push attempt; true when a ball was pushed. A refused request starts no cooldown.
   bool request_assist_push();
   /// Checks every authored requirement, logging each gap; changes nothing.
-  bool validate_authored_contract() const;
+  bool validate_authored_contract() override;
   int get_assist_push_count() const { return _push_count; }
   int64_t get_last_assist_push_time_msec() const { return _last_push_msec; }
   Vector3 get_last_assist_push_impulse() const { return _last_impulse; }

@@ -9,10 +9,10 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape3d.h"
 #include "game/ball/ball_controller.h"
+#include "game/levels/level_hud_contract.h"
 #include "game/levels/rearmable.h"
 #include "game/platform/platform_runtime.h"
 #include "game/player/feedback_sound.h"
-#include "game/player/kick_charge_display.h"
 #include "game/player/player_controller.h"
 
 namespace qv {
@@ -209,11 +209,11 @@ float KickInteractor::get_charge_ratio() const {
 }
 
 void KickInteractor::_show_hud_charge(float ratio) {
-  if (auto* display = dynamic_cast<KickChargeDisplay*>(_hud.get())) display->show_kick_charge(ratio);
+  if (auto* display = dynamic_cast<LevelHudContract*>(_hud.get())) display->show_kick_charge(ratio);
 }
 
 void KickInteractor::_hide_hud_charge() {
-  if (auto* display = dynamic_cast<KickChargeDisplay*>(_hud.get())) display->hide_kick_charge();
+  if (auto* display = dynamic_cast<LevelHudContract*>(_hud.get())) display->hide_kick_charge();
 }
 
 // --- Attempt --------------------------------------------------------------------------------------

@@ -10,13 +10,14 @@
 #include "engine/core/signal.h"
 #include "engine/physics/area3d.h"
 #include "game/app/lifecycle_contracts.h"
+#include "game/levels/level_scene_contracts.h"
 
 namespace qv {
 
 class Node3D;
 class PlayerController;
 
-class KickInteractor : public Area3D, public LifecycleInputReceiver {
+class KickInteractor : public Area3D, public LifecycleInputReceiver, public KickSuppressor {
   QV_CLASS(KickInteractor, Area3D)
 
  public:
@@ -55,7 +56,7 @@ class KickInteractor : public Area3D, public LifecycleInputReceiver {
   /// Drops the charge and any attempt (no miss sound), hides the charge bar, tells the player.
   void cancel_charge();
   /// cancel_charge, then ignores a `kick` action still held until it is seen released.
-  void suppress_kick_until_released();
+  void suppress_kick_until_released() override;
   void cancel_inputs_for_lifecycle() override { suppress_kick_until_released(); }
   /// Charge time over `charge_time`, clamped to 0..1; kept after a release until the next charge.
   float get_charge_ratio() const;

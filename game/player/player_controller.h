@@ -11,6 +11,7 @@
 #include "engine/core/signal.h"
 #include "engine/physics/character_body3d.h"
 #include "game/app/lifecycle_contracts.h"
+#include "game/levels/level_scene_contracts.h"
 
 namespace qv {
 
@@ -19,7 +20,10 @@ class Camera3D;
 class InputEvent;
 class Node3D;
 
-class PlayerController : public CharacterBody3D, public LifecycleInputReceiver {
+class PlayerController : public CharacterBody3D,
+                         public LifecycleInputReceiver,
+                         public TransformResettable,
+                         public KickImpactShaker {
   QV_CLASS(PlayerController, CharacterBody3D)
 
  public:
@@ -82,7 +86,7 @@ class PlayerController : public CharacterBody3D, public LifecycleInputReceiver {
   /// True without a level root offering is_playing, else its answer.
   bool can_accept_gameplay_input() const;
   /// Places the player and clears motion, the charge, look queue, shake and kick visuals.
-  void reset_to_transform(const Transform3D& target_transform);
+  void reset_to_transform(const Transform3D& target_transform) override;
   /// Drops the queued touch look motion; nothing else.
   void cancel_inputs_for_lifecycle() override;
 
@@ -100,7 +104,7 @@ class PlayerController : public CharacterBody3D, public LifecycleInputReceiver {
   void play_kick(float charge_ratio = 1.0f);
   void show_kick_feedback() { play_kick(1.0f); }
   /// Starts a short camera shake; strengths of 0.01 or less are ignored.
-  void play_kick_impact_shake(float strength_ratio = 1.0f);
+  void play_kick_impact_shake(float strength_ratio = 1.0f) override;
   /// Shows the kick visuals posed at `sample_time` for one drawn frame, then restores them.
   /// `done` receives the result: at once when refused or already prewarmed, else after the frame.
   void prewarm_kick_visual_pipeline(double sample_time, std::function<void(bool)> done = {});

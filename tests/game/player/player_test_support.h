@@ -23,7 +23,7 @@
 #include "game/ball/ball_controller.h"
 #include "game/levels/level_play_state.h"
 #include "game/platform/platform_runtime.h"
-#include "game/player/kick_charge_display.h"
+#include "game/levels/level_hud_contract.h"
 #include "game/player/kick_interactor.h"
 #include "game/player/player_controller.h"
 #include "tests/support/headless_stepper.h"
@@ -38,9 +38,15 @@ class PlayStateLevel : public Node3D, public LevelPlayState {
 };
 
 /// The HUD's charge bar, recorded.
-class ChargeBarDouble : public Node, public KickChargeDisplay {
+class ChargeBarDouble : public Node, public LevelHudContract {
  public:
   std::vector<float> shown;
+  void show_playing() override {}
+  void show_result_pending() override {}
+  void show_failed() override {}
+  void show_completed() override {}
+  void show_reset_feedback() override {}
+  void set_next_level_available(bool) override {}
   int hidden = 0;
   void show_kick_charge(float ratio) override { shown.push_back(ratio); }
   void hide_kick_charge() override { ++hidden; }
