@@ -196,3 +196,23 @@ TEST(AssistPushContract, ReportsEveryGapInOrder) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST(AssistPushContract, ThePartSceneSatisfiesTheContractOnceGivenItsLevelKey) {
+  PlayerRig rig;
+  auto node = rig.tree().resources().instantiate_scene("scenes/parts/assist_push_hitbox");
+  ASSERT_TRUE(node);
+  auto* volume = dynamic_cast<AssistPushHitbox*>(node.get());
+  ASSERT_TRUE(volume);
+  volume->level_key = "level_05";
+  LogCapture log;
+  rig.player->add_child(std::move(node));
+  EXPECT_TRUE(log.errors().empty()) << (log.errors().empty() ? "" : log.errors().front());
+  EXPECT_TRUE(volume->validate_authored_contract());
+  EXPECT_FALSE(volume->is_unlocked());
+}
+
+}  // namespace
+}  // namespace qv::test
