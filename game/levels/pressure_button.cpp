@@ -8,6 +8,7 @@
 #include "engine/physics/character_body3d.h"
 #include "engine/render/material.h"
 #include "game/levels/prop_materials.h"
+#include "game/player/player_controller.h"
 
 namespace qv {
 
@@ -23,7 +24,7 @@ QV_REGISTER_CLASS(PressureButton) {
 
 bool PressureButton::is_button_player(const Node* body) {
   if (!dynamic_cast<const CharacterBody3D*>(body)) return false;
-  return body->get_name() == "Player" || body->is_class("PlayerController");
+  return body->get_name() == "Player" || dynamic_cast<const PlayerController*>(body) != nullptr;
 }
 
 void PressureButton::_ready() {

@@ -10,6 +10,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
 #include "game/levels/pressure_button.h"
+#include "game/player/player_controller.h"
 #include "tests/game/goals/gameplay_fixture.h"
 
 namespace qv::test {
@@ -124,6 +125,17 @@ TEST_F(PressureButtonTest, UnlatchedButtonReleasesWhenTheLastPlayerLeaves) {
   step();
   EXPECT_FALSE(button->is_pressed());
   EXPECT_EQ(events, (std::vector<bool>{true, false}));
+}
+
+TEST_F(PressureButtonTest, ThePlayerControllerPressesItWhateverItsName) {
+  build();
+  LogCapture quiet;  // a bare controller reports its missing camera and model
+  auto* hero = add<PlayerController>("Hero", kAway, std::make_shared<CapsuleShape3D>());
+  hero->set_collision_layer(2);
+  step();
+  hero->set_global_position(kOnButton);
+  step();
+  EXPECT_TRUE(button->is_pressed());
 }
 
 TEST_F(PressureButtonTest, OnlyThePlayerPressesIt) {
