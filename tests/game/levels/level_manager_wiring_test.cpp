@@ -1,9 +1,11 @@
-// Start-up wiring, panels, kick camera shake and navigation of the level root.
+// Start-up wiring, panels, kick camera shake, navigation and settings of the level root.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
+#include "engine/core/packed_scene.h"
 #include "game/app/audio_service.h"
 #include "game/app/scene_transition.h"
 #include "tests/game/levels/level_manager_test_support.h"
@@ -328,6 +330,41 @@ TEST(LevelManagerNavigation, ANextLevelIsAnnouncedAndFollowed) {
   rig.level->reset_level(true);
   rig.hud->next_level_requested.emit();
   EXPECT_TRUE(rig.transition->is_transitioning()) << "honoured while the state is still COMPLETED";
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST(LevelManagerSettings, SceneDocumentsSetThemByNameOverTheDefaults) {
+  const nlohmann::json document = {
+      {"root",
+       {{"name", "Level05"},
+        {"type", "LevelManager"},
+        {"settings",
+         {{"level_key", "level_05"},
+          {"next_level_scene_path", "scenes/levels/level_06"},
+          {"ball_path", "Gameplay/RealBall"},
+          {"out_of_bounds_min_y", -8.0},
+          {"kick_camera_shake_max_impulse", 18.0}}}}}};
+  std::string error;
+  auto packed = PackedScene::from_json(document, "level_05", nullptr, error);
+  ASSERT_NE(packed, nullptr) << error;
+  std::unique_ptr<Node> node = packed->instantiate();
+  auto* level = dynamic_cast<LevelManager*>(node.get());
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->level_key, "level_05");
+  EXPECT_EQ(level->next_level_scene_path, "scenes/levels/level_06");
+  EXPECT_EQ(level->ball_path, NodePath("Gameplay/RealBall"));
+  EXPECT_FLOAT_EQ(level->out_of_bounds_min_y, -8.0f);
+  EXPECT_FLOAT_EQ(level->kick_camera_shake_max_impulse, 18.0f);
+  // Untouched settings keep their defaults.
+  EXPECT_EQ(level->level_select_scene_path, "scenes/ui/level_select");
+  EXPECT_EQ(level->hud_path, NodePath("UI/HUD"));
+  EXPECT_FLOAT_EQ(level->goal_contact_position_margin, 0.65f);
+  EXPECT_FLOAT_EQ(level->out_of_bounds_back_z, -56.0f);
 }
 
 }  // namespace
