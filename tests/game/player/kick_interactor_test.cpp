@@ -73,13 +73,14 @@ TEST(KickCharge, PressAndReleaseBeforeTheFrameKickAtChargeZeroAndEventsAndPollHa
   rig.kick_key(false);
   EXPECT_NEAR(rig.interactor->get_pending_force(), 5.5f, 1e-5f);
   rig.step(60);
-  int charges = 0;
-  rig.player->begin_kick_charge();  // resets nothing of the interactor; counts below come from the HUD
+  // Every charge opens the HUD's bar at 0 before the frame updates fill it.
   rig.hud->shown.clear();
   rig.kick_key(true);
   rig.step(3);
+  int charges = 0;
   for (float r : rig.hud->shown) charges += r == 0.0f ? 1 : 0;
   EXPECT_EQ(charges, 1) << "the event's press is not seen again by the poll";
+  EXPECT_GT(rig.hud->shown.back(), 0.0f);
 }
 
 TEST(KickCharge, ACodePressStartsAtTheNextFrameAndItsReleaseAtTheFrameAfter) {

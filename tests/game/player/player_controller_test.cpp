@@ -208,6 +208,18 @@ TEST(PlayerPointer, CancelFreesThePointerAndAClickCapturesItAgainOnlyWhilePlayin
   EXPECT_EQ(rig.input().get_mouse_mode(), MouseMode::CAPTURED);
 }
 
+TEST(PlayerLifecycle, ThePlayerAndTheKickInteractorAnswerTheLifecycleGroup) {
+  PlayerRig rig;
+  std::vector<Node*> members = rig.tree().get_nodes_in_group("quorvel_lifecycle_input_receiver");
+  ASSERT_EQ(members.size(), 2u);
+  for (Node* member : members) EXPECT_TRUE(dynamic_cast<LifecycleInputReceiver*>(member)) << member->get_name();
+  rig.interactor->try_kick(1.0f);
+  rig.player->queue_aim_touch_motion({30.0f, 0.0f});
+  for (Node* member : members) dynamic_cast<LifecycleInputReceiver*>(member)->cancel_inputs_for_lifecycle();
+  EXPECT_FALSE(rig.interactor->is_kick_attempt_active());
+  EXPECT_EQ(rig.player->get_queued_touch_look(), Vector2(0.0f));
+}
+
 // --- Reset -----------------------------------------------------------------------------------------------
 
 TEST(PlayerReset, PlacesThePlayerAndClearsMotionChargeLookShakeAndVisuals) {
