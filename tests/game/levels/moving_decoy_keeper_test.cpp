@@ -130,8 +130,15 @@ TEST_F(KeeperTest, DodgingKeeperLetsTheBallThrough) {
   keeper->dodge_for_shot(nullptr, {0, 0, -1});
   EXPECT_EQ(blocker()->get_collision_layer(), 0u);
   EXPECT_EQ(blocker()->get_collision_mask(), 0u);
+  auto* shape = blocker()->get_node_as<CollisionShape3D>(NodePath("CollisionShape3D"));
+  EXPECT_FALSE(shape->is_disabled()) << "shapes switch at the end of the frame";
   step(40);
+  EXPECT_TRUE(shape->is_disabled());
   EXPECT_LT(ball->get_global_position().z, -7.0f) << "passes where he stood";
+  keeper->reset_keeper();
+  step();
+  EXPECT_FALSE(shape->is_disabled());
+  EXPECT_TRUE(keeper->is_blocker_enabled());
 }
 
 TEST_F(KeeperTest, AuthoredGapsAreReportedAfterTheReset) {
