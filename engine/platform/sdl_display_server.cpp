@@ -91,7 +91,26 @@ SdlDisplayServer::SdlDisplayServer(const SdlDisplayOptions& options) {
 
 SdlDisplayServer::~SdlDisplayServer() { _shutdown(); }
 
+void SdlDisplayServer::cursor_set_shape(int shape) {
+  if (!_window || shape == _cursor_shape) return;
+  // In the order of the UI's cursor shapes; shapes SDL has no cursor for fall back to the arrow.
+  static constexpr SDL_SystemCursor kSystemCursors[] = {
+      SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_CROSSHAIR,
+      SDL_SYSTEM_CURSOR_WAIT,     SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_HAND,    SDL_SYSTEM_CURSOR_HAND,
+      SDL_SYSTEM_CURSOR_NO,       SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_SIZENESW,
+      SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZEALL,  SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZEWE,
+      SDL_SYSTEM_CURSOR_ARROW};
+  int index = shape >= 0 && shape < int(std::size(kSystemCursors)) ? shape : 0;
+  SDL_Cursor*& cursor = _cursors[index];
+  if (!cursor) cursor = SDL_CreateSystemCursor(kSystemCursors[index]);
+  if (cursor) SDL_SetCursor(cursor);
+  _cursor_shape = shape;
+}
+
 void SdlDisplayServer::_shutdown() {
+  for (auto& [shape, cursor] : _cursors)
+    if (cursor) SDL_FreeCursor(cursor);
+  _cursors.clear();
   for (auto& [id, controller] : _controllers) SDL_GameControllerClose(controller);
   _controllers.clear();
   if (_gl_context) SDL_GL_DeleteContext(_gl_context);

@@ -41,6 +41,8 @@ class SdlDisplayServer : public DisplayServer {
   Vector2i window_get_size() const override { return _translator.get_viewport_size(); }
   bool is_touchscreen_available() const override;
   void set_mouse_mode(MouseMode mode) override;
+  /// Shows one of SDL's system cursors for the UI's shape (kept per shape, freed with the window).
+  void cursor_set_shape(int shape) override;
   void set_vsync(bool enabled) override;
   void swap_buffers() override;
   bool has_window() const override { return ok(); }
@@ -62,6 +64,8 @@ class SdlDisplayServer : public DisplayServer {
   std::string _error;
   SdlEventTranslator _translator;
   std::map<int, _SDL_GameController*> _controllers;  // by joystick instance id
+  std::map<int, SDL_Cursor*> _cursors;                // by UI cursor shape
+  int _cursor_shape = 0;
 };
 
 }  // namespace qv
