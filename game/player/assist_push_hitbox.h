@@ -18,6 +18,7 @@ class CharacterBody3D;
 class CollisionShape3D;
 class RigidBody3D;
 
+/// The trigger volume `AssistPushHitbox` under `Player`, on no layer, scanning the ball layer.
 class AssistPushHitbox : public Area3D, public AssistPushUnlockable {
   QV_CLASS(AssistPushHitbox, Area3D)
 

@@ -17,6 +17,7 @@ namespace qv {
 class Node3D;
 class PlayerController;
 
+/// The trigger volume `KickInteractor` under `Player`; owns the charge and the kick attempt.
 class KickInteractor : public Area3D, public LifecycleInputReceiver, public KickSuppressor {
   QV_CLASS(KickInteractor, Area3D)
 

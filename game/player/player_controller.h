@@ -20,6 +20,7 @@ class Camera3D;
 class InputEvent;
 class Node3D;
 
+/// The component of `Player`: a character body on layer 2 that moves, looks and shows the kick.
 class PlayerController : public CharacterBody3D,
                          public LifecycleInputReceiver,
                          public TransformResettable,

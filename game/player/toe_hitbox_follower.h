@@ -10,6 +10,7 @@ namespace qv {
 
 class Skeleton3D;
 
+/// The component of `ToeKickHitbox`; it never touches the volume's detection flag.
 class ToeHitboxFollower : public Area3D {
   QV_CLASS(ToeHitboxFollower, Area3D)
 

@@ -14,6 +14,7 @@ class AnimationLibrary;
 class Material;
 class Mesh;
 
+/// The component of `PlayerModel`, parent of the imported character `XBotAsset`.
 class XBotVisualContract : public Node3D {
   QV_CLASS(XBotVisualContract, Node3D)
 
