@@ -79,7 +79,6 @@ class LevelManager : public Node3D, public LevelPlayState {
   bool is_playing() const override;
   /// The state as 0, 1 or 2, also while a reset is in progress.
   int get_level_state() const { return int(_state); }
-  bool is_reset_in_progress() const { return _reset_in_progress; }
   /// The failure outcome, flashing `goal_node` (else GoalOwn); false when refused.
   virtual bool fail_level(Node3D* goal_node = nullptr);
   /// The completion outcome, flashing `goal_node` (else GoalTarget); false when refused.

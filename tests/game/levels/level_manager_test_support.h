@@ -187,6 +187,7 @@ class ExposedLevelManager : public LevelManager {
   using LevelManager::_on_next_level_requested;
   using LevelManager::_on_retry_requested;
   using LevelManager::_on_reward_hint_replay_requested;
+  using LevelManager::_reset_in_progress;
   using LevelManager::_success_material;
   using LevelManager::_warning_material;
 };
