@@ -108,6 +108,36 @@ TEST(KickCharge, APressIsRefusedWhileNotPlayingUnlessThePointerIsCaptured) {
   EXPECT_TRUE(rig.interactor->is_charging());
 }
 
+TEST(KickCharge, TheAimIndicatorStartsFromTheBallFoundAheadWhenTheChargeBegins) {
+  struct Case {
+    const char* name;
+    Vector3 ball_offset;  // from the interactor
+    bool found;
+  };
+  const Case cases[] = {
+      {"ahead within reach", {0.0f, 0.0f, -1.5f}, true},
+      {"beside, within reach", {1.5f, 0.0f, 0.0f}, true},
+      {"behind", {0.0f, 0.0f, 1.5f}, false},
+      {"beyond kick_range", {0.0f, 0.0f, -2.5f}, false},
+  };
+  for (const Case& c : cases) {
+    PlayerRig rig;
+    rig.interactor->get_node_as<CollisionShape3D>("CollisionShape3D")->set_disabled(true);  // the group search alone
+    BallController* ball = rig.add_ball(rig.interactor->get_global_position() + c.ball_offset);
+    ball->set_freeze_enabled(true);
+    rig.step();
+    rig.kick_key(true);
+    EXPECT_EQ(rig.interactor->get_charged_ball() == ball, c.found) << c.name;
+    rig.step();
+    auto* indicator = rig.player->get_node_as<Node3D>("SoccerPlayerVisual/PlayerModel/KickAimIndicator");
+    Vector3 origin = c.found ? ball->get_global_position() : rig.interactor->get_global_position();
+    Vector3 expected = origin + rig.player->get_aim_direction() * 0.55f;
+    EXPECT_NEAR(indicator->get_global_position().x, expected.x, 1e-4f) << c.name;
+    EXPECT_NEAR(indicator->get_global_position().z, expected.z, 1e-4f) << c.name;
+    EXPECT_NEAR(indicator->get_global_position().y, origin.y + 0.12f, 1e-4f) << c.name;
+  }
+}
+
 // --- Force and lift ---------------------------------------------------------------------------------
 
 TEST(KickForce, LiftFollowsTheCameraPitchWithinItsLimits) {

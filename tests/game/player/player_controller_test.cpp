@@ -220,6 +220,16 @@ TEST(PlayerLifecycle, ThePlayerAndTheKickInteractorAnswerTheLifecycleGroup) {
   EXPECT_EQ(rig.player->get_queued_touch_look(), Vector2(0.0f));
 }
 
+TEST(PlayerPointer, TheMiniGameBuildNeverChangesThePointer) {
+  PlayerRig rig(PlayerRigOptions{{"wechat_minigame"}, false, true});
+  EXPECT_EQ(rig.input().get_mouse_mode(), MouseMode::VISIBLE);
+  InputEventMouseButton click;
+  click.button_index = MouseButton::LEFT;
+  click.pressed = true;
+  rig.tree().dispatch_input(click);
+  EXPECT_EQ(rig.input().get_mouse_mode(), MouseMode::VISIBLE);
+}
+
 // --- Reset -----------------------------------------------------------------------------------------------
 
 TEST(PlayerReset, PlacesThePlayerAndClearsMotionChargeLookShakeAndVisuals) {
