@@ -417,7 +417,11 @@ Node3D* LevelManager::_resolve_feedback_goal(Node3D* goal_node, const NodePath& 
 void LevelManager::_flash_goal(Node3D* goal, const std::shared_ptr<Material>& material, double duration) {
   if (!goal) return;
   Node3D* running = _active_goal.get();
-  if (running && running != goal) _restore_goal_feedback(running);
+  if (running == goal) {
+    _goal_flash_time = duration;  // the running flash of this goal only restarts its time
+    return;
+  }
+  if (running) _restore_goal_feedback(running);
   _active_goal = goal;
   _goal_flash_time = duration;
   for (MeshInstance3D* mesh : _flashable_meshes(goal)) mesh->material_override = material;

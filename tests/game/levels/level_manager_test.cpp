@@ -261,6 +261,16 @@ TEST(LevelManagerOutcomes, FlashesEndAndRestoreTheStartUpOverrides) {
   EXPECT_EQ(extra_mesh->material_override, rig.level->_warning_material);
   rig.stepper.step_seconds(1.55);
   EXPECT_EQ(extra_mesh->material_override, nullptr);
+
+  // Flashing the goal whose flash runs only restarts its time.
+  auto authored_own = rig.override_of(rig.own_feedback);
+  rig.level->_flash_goal(rig.own_goal, rig.level->_warning_material, 1.5);
+  rig.stepper.step_seconds(1.0);
+  rig.level->_flash_goal(rig.own_goal, rig.level->_success_material, 1.5);
+  rig.stepper.step_seconds(1.4);
+  EXPECT_EQ(rig.override_of(rig.own_feedback), rig.level->_warning_material);
+  rig.stepper.step_seconds(0.15);
+  EXPECT_EQ(rig.override_of(rig.own_feedback), authored_own);
 }
 
 TEST(LevelManagerOutcomes, CompletionRecordsProgressOrReportsTheMissingStore) {
