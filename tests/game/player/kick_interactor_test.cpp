@@ -328,6 +328,49 @@ TEST(KickPrewarm, OnTheMiniGameBuildNoChargeStartsBeforeThePipelineIsReady) {
   EXPECT_TRUE(rig.interactor->begin_charge());
 }
 
+TEST(KickPrewarm, ReportsWhatItCannotPrewarmWithout) {
+  struct Case {
+    const char* name;
+    const char* toe_path;
+    bool toe_monitoring;
+    const char* player_path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no toe volume", "Missing", true, "..", "KickInteractor cannot prewarm without the authored ToeKickHitbox."},
+      {"silent toe volume", "Toe", false, "..",
+       "KickInteractor cannot prewarm while the authored ToeKickHitbox monitoring is disabled."},
+      {"no player", "Toe", true, "NoPlayer", "KickInteractor cannot prewarm without its authored player."},
+      {"a player of another kind", "Toe", true, "..",
+       "KickInteractor player must expose prewarm_kick_visual_pipeline(sample_time)."},
+  };
+  for (const Case& c : cases) {
+    PlayerRig rig(PlayerRigOptions{{"wechat_minigame"}, false, true});
+    LogCapture log;
+    auto interactor = std::make_unique<KickInteractor>();
+    interactor->set_name("LoneInteractor");
+    interactor->toe_hitbox_path = c.toe_path;
+    interactor->player_path = c.player_path;
+    auto* toe = interactor->create_child<Area3D>("Toe");
+    toe->set_monitoring(c.toe_monitoring);
+    rig.gameplay->add_child(std::move(interactor));
+    rig.step();
+    EXPECT_EQ(log.count(c.message), 1) << c.name;
+  }
+}
+
+TEST(KickPrewarm, ASecondRequestWhileItRunsIsRefused) {
+  PlayerRig rig(PlayerRigOptions{{"wechat_minigame"}, true, true});
+  LogCapture log;
+  bool first = false;
+  rig.interactor->prepare_first_kick_pipeline([&](bool ok) { first = ok; });
+  rig.step(3);
+  EXPECT_EQ(log.count("KickInteractor first-kick pipeline prewarm is already in progress."), 1)
+      << "the start-up request meets the one already running";
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(rig.interactor->is_kick_pipeline_ready());
+}
+
 TEST(KickPrewarm, AFailedVisualPrewarmLeavesTheSceneWithoutKicks) {
   PlayerRig rig(PlayerRigOptions{{"wechat_minigame"}, false, true});
   LogCapture log;
