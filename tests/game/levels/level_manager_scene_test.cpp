@@ -1,14 +1,17 @@
-// The level root with the real ball and goal volume in a running physics world.
+// The level root with the real ball, goal volume and player in a running physics world.
 
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
 #include "engine/physics/collision_shape3d.h"
 #include "engine/physics/shape3d.h"
+#include "engine/render/camera3d.h"
 #include "engine/render/mesh_instance3d.h"
 #include "game/ball/ball_controller.h"
 #include "game/goals/trigger_volumes.h"
 #include "game/levels/level_manager.h"
+#include "game/player/kick_interactor.h"
+#include "game/player/player_controller.h"
 #include "tests/support/headless_stepper.h"
 
 namespace qv::test {
@@ -20,6 +23,10 @@ struct PhysicsLevel {
     root->set_name("Level01OwnGoal");
     level = root.get();
     auto* gameplay = level->create_child<Node3D>("Gameplay");
+    player = gameplay->create_child<PlayerController>("Player");
+    player->set_position({3, 0, 9});
+    player->create_child<KickInteractor>("KickInteractor");
+    player->create_child<Node3D>("CameraPivot")->create_child<Node3D>("SpringArm3D")->create_child<Camera3D>("Camera3D");
     ball = gameplay->create_child<BallController>("Ball");
     ball->gravity_scale = 0.0f;
     ball->set_position({6, 0.33f, 8});
@@ -40,6 +47,7 @@ struct PhysicsLevel {
   HeadlessStepper stepper;
   LevelManager* level = nullptr;
   BallController* ball = nullptr;
+  PlayerController* player = nullptr;
   GoalTrigger* area = nullptr;
   MeshInstance3D* feedback = nullptr;
   int resets = 0;
@@ -52,6 +60,16 @@ TEST(LevelManagerScene, TheBallsPhysicsResetOpensTheLevelAtTheSpawn) {
   EXPECT_TRUE(scene.level->is_playing());
   EXPECT_EQ(scene.resets, 1);
   EXPECT_LT(glm::length(scene.ball->get_global_position() - Vector3(0, 0.33f, 3)), 1e-4f);
+}
+
+TEST(LevelManagerScene, TheOpeningResetPlacesThePlayerAndKicksShakeItsCamera) {
+  PhysicsLevel scene;
+  scene.stepper.step_frames(2);
+  Vector3 placed = scene.player->get_global_position();
+  EXPECT_LT(glm::length(Vector3(placed.x, 0, placed.z) - Vector3(0, 0, 6)), 1e-4f);
+  EXPECT_NEAR(placed.y, 0.0f, 0.05f) << "placed, then falling for a frame";
+  scene.ball->kick(Vector3(0, 0, -1), 13.25f, 0.0f);
+  EXPECT_NEAR(scene.player->last_camera_shake_strength, 0.5f, 1e-4f);
 }
 
 TEST(LevelManagerScene, AKickIntoTheTargetGoalCompletesTheLevel) {
