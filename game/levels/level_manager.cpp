@@ -271,7 +271,8 @@ void LevelManager::_store_spawn_transforms() {
 
 void LevelManager::_cache_goal_feedback(Node3D* goal) {
   if (!goal) return;
-  for (MeshInstance3D* mesh : _flashable_meshes(goal)) _cached_feedback_materials[mesh->get_instance_id()] = mesh->material_override;
+  for (MeshInstance3D* mesh : _flashable_meshes(goal))
+    _cached_feedback_materials[mesh->get_instance_id()] = mesh->material_override;
 }
 
 bool LevelManager::_is_valid_level_key(const std::string& key) {
@@ -349,7 +350,8 @@ bool LevelManager::_is_current_goal_contact(Node3D* ball, Area3D* trigger) const
   return false;
 }
 
-bool LevelManager::_shape_contains_global_point(const CollisionShape3D* shape_node, Vector3 global_point, float margin) {
+bool LevelManager::_shape_contains_global_point(const CollisionShape3D* shape_node, Vector3 global_point,
+                                                float margin) {
   if (!shape_node || shape_node->is_disabled() || !shape_node->get_shape()) return false;
   const Shape3D& shape = *shape_node->get_shape();
   if (!dynamic_cast<const BoxShape3D*>(&shape) && !dynamic_cast<const SphereShape3D*>(&shape) &&
@@ -511,7 +513,8 @@ void LevelManager::_commit_level_reset(int sequence) {
   _apply_mouse_mode_for_state();
   level_state_changed.emit(int(PLAYING));
 
-  if (auto* player = dynamic_cast<TransformResettable*>(_player.get())) player->reset_to_transform(_player_spawn_transform);
+  if (auto* player = dynamic_cast<TransformResettable*>(_player.get()))
+    player->reset_to_transform(_player_spawn_transform);
 
   std::vector<WeakRef<Node>> volumes;
   for (Node* node : get_tree()->get_nodes_in_group("goal_trigger")) volumes.emplace_back(node);
@@ -547,7 +550,8 @@ void LevelManager::_cancel_active_player_interactions() {
   if (auto* kick = dynamic_cast<KickSuppressor*>(interactor))
     kick->suppress_kick_until_released();
   else
-    log_error("KickInteractor must expose suppress_kick_until_released() so reset cannot reuse the retry click as a kick.");
+    log_error(
+        "KickInteractor must expose suppress_kick_until_released() so reset cannot reuse the retry click as a kick.");
 }
 
 void LevelManager::_watch_out_of_bounds() {
@@ -557,7 +561,8 @@ void LevelManager::_watch_out_of_bounds() {
   bool out = p.y < out_of_bounds_min_y || std::abs(p.x) > out_of_bounds_x || p.z > out_of_bounds_front_z ||
              p.z < out_of_bounds_back_z;
   if (!out) return;
-  if (auto* resettable = dynamic_cast<TransformResettable*>(ball)) resettable->reset_to_transform(_ball_spawn_transform);
+  if (auto* resettable = dynamic_cast<TransformResettable*>(ball))
+    resettable->reset_to_transform(_ball_spawn_transform);
 }
 
 void LevelManager::_physics_process(double /*delta*/) { _watch_out_of_bounds(); }
@@ -573,7 +578,8 @@ void LevelManager::_process(double delta) {
 
 // --- Kick feedback and navigation -------------------------------------------------------------------
 
-void LevelManager::_on_ball_kicked(Node3D* /*ball*/, Vector3 /*direction*/, Vector3 impulse, Vector3 /*contact_point*/) {
+void LevelManager::_on_ball_kicked(Node3D* /*ball*/, Vector3 /*direction*/, Vector3 impulse,
+                                   Vector3 /*contact_point*/) {
   auto* shaker = dynamic_cast<KickImpactShaker*>(_player.get());
   if (!shaker) return;
   float length = glm::length(impulse);

@@ -119,12 +119,15 @@ TEST(LevelManagerReset, BallContractGapsAreReportedAndNoResetStarts) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"no ball", BallKind::NONE,
+      {"no ball",
+       BallKind::NONE,
        {"Level01OwnGoal is missing authored Ball node.", "LevelManager cannot reset without the authored Ball node."}},
-      {"a plain rigid body", BallKind::PLAIN,
+      {"a plain rigid body",
+       BallKind::PLAIN,
        {"LevelManager Ball must expose the reset_applied signal.",
         "LevelManager Ball must expose request_physics_reset_to_transform(target_transform)."}},
-      {"a ball that never answers", BallKind::SILENT,
+      {"a ball that never answers",
+       BallKind::SILENT,
        {"LevelManager Ball must expose the reset_applied signal.",
         "LevelManager Ball must emit reset_applied(sequence) after its physics reset."}},
   };
@@ -171,9 +174,9 @@ TEST(LevelManagerOutOfBounds, ReturnsOnlyTheBallOutsideTheBoxLimitsIncluded) {
     bool returned;
   };
   const Case cases[] = {
-      {{0, -5.0f, 3}, false},    {{0, -5.01f, 3}, true},   {{36.0f, 1, 0}, false}, {{36.01f, 1, 0}, true},
-      {{-36.01f, 1, 0}, true},   {{0, 1, 52.0f}, false},   {{0, 1, 52.01f}, true}, {{0, 1, -56.0f}, false},
-      {{0, 1, -56.01f}, true},
+      {{0, -5.0f, 3}, false}, {{0, -5.01f, 3}, true},  {{36.0f, 1, 0}, false},
+      {{36.01f, 1, 0}, true}, {{-36.01f, 1, 0}, true}, {{0, 1, 52.0f}, false},
+      {{0, 1, 52.01f}, true}, {{0, 1, -56.0f}, false}, {{0, 1, -56.01f}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.position.x << "," << c.position.y << "," << c.position.z);

@@ -26,7 +26,9 @@ struct PhysicsLevel {
     player = gameplay->create_child<PlayerController>("Player");
     player->set_position({3, 0, 9});
     player->create_child<KickInteractor>("KickInteractor");
-    player->create_child<Node3D>("CameraPivot")->create_child<Node3D>("SpringArm3D")->create_child<Camera3D>("Camera3D");
+    player->create_child<Node3D>("CameraPivot")
+        ->create_child<Node3D>("SpringArm3D")
+        ->create_child<Camera3D>("Camera3D");
     ball = gameplay->create_child<BallController>("Ball");
     ball->gravity_scale = 0.0f;
     ball->set_position({6, 0.33f, 8});

@@ -130,7 +130,9 @@ class TestHintPanel : public Control, public HintAccessMode, public RewardHintPa
     return valid;
   }
   void set_level_key(const std::string& key) override { _log->push_back("hint.set_level_key:" + key); }
-  void set_unlocked(bool unlocked) override { _log->push_back(std::string("hint.set_unlocked:") + (unlocked ? "1" : "0")); }
+  void set_unlocked(bool unlocked) override {
+    _log->push_back(std::string("hint.set_unlocked:") + (unlocked ? "1" : "0"));
+  }
   void show_hint(const std::string& key) override { _log->push_back("hint.show_hint:" + key); }
 
  private:
@@ -153,7 +155,9 @@ class TestAssistPanel : public Control, public AssistPushRewardPanelContract {
   }
   void set_level_key(const std::string& key) override { _log->push_back("panel.set_level_key:" + key); }
   void set_ability_key(const std::string& key) override { _log->push_back("panel.set_ability_key:" + key); }
-  void set_unlocked(bool unlocked) override { _log->push_back(std::string("panel.set_unlocked:") + (unlocked ? "1" : "0")); }
+  void set_unlocked(bool unlocked) override {
+    _log->push_back(std::string("panel.set_unlocked:") + (unlocked ? "1" : "0"));
+  }
 
  private:
   CallLog* _log;
@@ -234,13 +238,21 @@ struct LevelRig {
       player = gameplay->create_child<TestPlayer>("Player");
       player->set_position({2, 0, 8});
       if (options.kick_interactor) kick = player->create_child<TestKickInteractor>("KickInteractor");
-      if (options.assist_volume) assist_volume = player->create_child<TestAssistVolume>("AssistPushHitbox", &panel_calls);
+      if (options.assist_volume)
+        assist_volume = player->create_child<TestAssistVolume>("AssistPushHitbox", &panel_calls);
     }
     switch (options.ball) {
-      case BallKind::TEST: ball = gameplay->create_child<TestBall>("Ball"); break;
-      case BallKind::SILENT: gameplay->create_child<SilentBall>("Ball"); break;
-      case BallKind::PLAIN: gameplay->create_child<RigidBody3D>("Ball")->set_freeze_enabled(true); break;
-      case BallKind::NONE: break;
+      case BallKind::TEST:
+        ball = gameplay->create_child<TestBall>("Ball");
+        break;
+      case BallKind::SILENT:
+        gameplay->create_child<SilentBall>("Ball");
+        break;
+      case BallKind::PLAIN:
+        gameplay->create_child<RigidBody3D>("Ball")->set_freeze_enabled(true);
+        break;
+      case BallKind::NONE:
+        break;
     }
     if (ball) ball->set_position({5, 0.33f, 3});
     if (options.spawns) {
@@ -248,8 +260,8 @@ struct LevelRig {
       gameplay->create_child<Marker3D>("BallSpawn")->set_position({0, 0.33f, 3});
     }
     own_goal = make_goal(gameplay, "GoalOwn", {0, 0, 12}, LevelManager::GOAL_TYPE_OWN_GOAL, &own_area, &own_feedback);
-    target_goal =
-        make_goal(gameplay, "GoalTarget", {0, 0, -12}, LevelManager::GOAL_TYPE_TARGET_GOAL, &target_area, &target_feedback);
+    target_goal = make_goal(gameplay, "GoalTarget", {0, 0, -12}, LevelManager::GOAL_TYPE_TARGET_GOAL, &target_area,
+                            &target_feedback);
     auto* audio = gameplay->create_child<Node3D>("FeedbackAudio");
     completed_audio = audio->create_child<AudioStreamPlayer>("GoalCompletedPlayer");
     failed_audio = audio->create_child<AudioStreamPlayer>("GoalFailedPlayer");
@@ -260,9 +272,11 @@ struct LevelRig {
       hud = ui->create_child<TestHud>("HUD", &calls);
       if (options.controls) controls = hud->create_child<TestControls>("MobileControls");
       if (options.hint_panel) hint_panel = hud->create_child<TestHintPanel>("RewardHintPanel", &panel_calls);
-      if (options.assist_panel) assist_panel = hud->create_child<TestAssistPanel>("AssistPushRewardPanel", &panel_calls);
+      if (options.assist_panel)
+        assist_panel = hud->create_child<TestAssistPanel>("AssistPushRewardPanel", &panel_calls);
     }
-    level->level_state_changed.connect(nullptr, [this](int state) { calls.push_back("state:" + std::to_string(state)); });
+    level->level_state_changed.connect(nullptr,
+                                       [this](int state) { calls.push_back("state:" + std::to_string(state)); });
     level->level_reset.connect(nullptr, [this](bool feedback) { calls.push_back(feedback ? "reset:1" : "reset:0"); });
   }
 
@@ -298,7 +312,8 @@ struct LevelRig {
   std::vector<std::string> unexpected_errors() const {
     std::vector<std::string> errors = log.errors();
     std::erase(errors, std::string("LevelManager could not find the global service AudioService."));
-    std::erase(errors, std::string("LevelManager progress tracking could not find the global service LevelProgressStore."));
+    std::erase(errors,
+               std::string("LevelManager progress tracking could not find the global service LevelProgressStore."));
     return errors;
   }
 

@@ -28,16 +28,23 @@ TEST(LevelManagerWiring, EachMissingRequiredNodeIsReportedOnce) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"no player", [](LevelSceneOptions& o) { o.player = false; }, {"Level01OwnGoal is missing authored Player node."}},
-      {"no HUD", [](LevelSceneOptions& o) { o.hud = false; },
+      {"no player",
+       [](LevelSceneOptions& o) { o.player = false; },
+       {"Level01OwnGoal is missing authored Player node."}},
+      {"no HUD",
+       [](LevelSceneOptions& o) { o.hud = false; },
        {"Level01OwnGoal is missing authored HUD node.", "LevelManager is missing authored MobileControls node.",
         "LevelManager is missing authored RewardHintPanel node."}},
-      {"no touch controls", [](LevelSceneOptions& o) { o.controls = false; },
+      {"no touch controls",
+       [](LevelSceneOptions& o) { o.controls = false; },
        {"LevelManager is missing authored MobileControls node."}},
-      {"no hint panel", [](LevelSceneOptions& o) { o.hint_panel = false; },
+      {"no hint panel",
+       [](LevelSceneOptions& o) { o.hint_panel = false; },
        {"LevelManager is missing authored RewardHintPanel node."}},
-      {"no spawn markers", [](LevelSceneOptions& o) { o.spawns = false; },
-       {"Level01OwnGoal is missing authored PlayerSpawn marker.", "Level01OwnGoal is missing authored BallSpawn marker."}},
+      {"no spawn markers",
+       [](LevelSceneOptions& o) { o.spawns = false; },
+       {"Level01OwnGoal is missing authored PlayerSpawn marker.",
+        "Level01OwnGoal is missing authored BallSpawn marker."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,11 +142,15 @@ TEST(LevelManagerHint, WiresTheKeyedOrDirectPanel) {
   };
   const Case cases[] = {
       {"keyed panel gets key, replay and unlock", false, true, "level_01", "", true},
-      {"keyed panel with a trailing blank key", false, true, "level_01 ", "LevelManager requires an authored stable level_key before enabling reward hints.", false},
-      {"keyed panel with a slash in the key", false, true, "levels/01", "LevelManager requires an authored stable level_key before enabling reward hints.", false},
-      {"keyed panel failing validation", false, false, "level_01", "LevelManager found an invalid RewardHintPanel contract.", false},
+      {"keyed panel with a trailing blank key", false, true, "level_01 ",
+       "LevelManager requires an authored stable level_key before enabling reward hints.", false},
+      {"keyed panel with a slash in the key", false, true, "levels/01",
+       "LevelManager requires an authored stable level_key before enabling reward hints.", false},
+      {"keyed panel failing validation", false, false, "level_01",
+       "LevelManager found an invalid RewardHintPanel contract.", false},
       {"direct panel gets no key even with one set", true, true, "level_01", "", false},
-      {"direct panel failing validation", true, false, "level_01", "LevelManager found an invalid direct RewardHintPanel contract.", false},
+      {"direct panel failing validation", true, false, "level_01",
+       "LevelManager found an invalid direct RewardHintPanel contract.", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,7 +294,8 @@ TEST(LevelManagerNavigation, RequestsActOnlyInTheirState) {
 
   rig.level->next_level_scene_path = "scenes/levels/no_such_level";
   rig.hud->next_level_requested.emit();
-  EXPECT_EQ(rig.log.count("Cannot navigate to next level because the scene does not exist: scenes/levels/no_such_level"), 1);
+  EXPECT_EQ(
+      rig.log.count("Cannot navigate to next level because the scene does not exist: scenes/levels/no_such_level"), 1);
 
   rig.level->reset_level(true);
   rig.stepper.step_frames(1);
@@ -339,16 +351,15 @@ namespace qv::test {
 namespace {
 
 TEST(LevelManagerSettings, SceneDocumentsSetThemByNameOverTheDefaults) {
-  const nlohmann::json document = {
-      {"root",
-       {{"name", "Level05"},
-        {"type", "LevelManager"},
-        {"settings",
-         {{"level_key", "level_05"},
-          {"next_level_scene_path", "scenes/levels/level_06"},
-          {"ball_path", "Gameplay/RealBall"},
-          {"out_of_bounds_min_y", -8.0},
-          {"kick_camera_shake_max_impulse", 18.0}}}}}};
+  const nlohmann::json document = {{"root",
+                                    {{"name", "Level05"},
+                                     {"type", "LevelManager"},
+                                     {"settings",
+                                      {{"level_key", "level_05"},
+                                       {"next_level_scene_path", "scenes/levels/level_06"},
+                                       {"ball_path", "Gameplay/RealBall"},
+                                       {"out_of_bounds_min_y", -8.0},
+                                       {"kick_camera_shake_max_impulse", 18.0}}}}}};
   std::string error;
   auto packed = PackedScene::from_json(document, "level_05", nullptr, error);
   ASSERT_NE(packed, nullptr) << error;
