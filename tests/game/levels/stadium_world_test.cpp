@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+
+#include <fmt/printf.h>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -184,9 +187,10 @@ TEST(StadiumWorldGenerationTest, RegeneratingReplacesHolderAndEarlierCollisionNo
 
 TEST(StadiumWorldGenerationTest, MissingModelRootKeepsEarlierBodies) {
   GenerationRig rig;
+  LogCapture log;
   ASSERT_TRUE(rig.world->bake_generated_collisions_for_scene_save());
   rig.world->target_root_path = NodePath("Visuals/Nowhere");
-  LogCapture log;
+  log.clear();
   EXPECT_FALSE(rig.world->bake_generated_collisions_for_scene_save());
   EXPECT_EQ(log.count("StadiumWorld collision generation requires target_root_path: Visuals/Nowhere"), 1);
   ASSERT_NE(rig.holder(), nullptr);
@@ -218,6 +222,48 @@ TEST(StadiumWorldGenerationTest, EditorActionIsDeferredAndIgnoredAtRuntime) {
     EXPECT_EQ(rig.holder()->get_child(0)->get_owner(), rig.world);
     EXPECT_EQ(log.count(warning), 0);
   }
+}
+
+// The stadium set as the build bakes it: the generated bodies travel with the scene, and a new
+// generation over the same model gives the same set.
+TEST(StadiumWorldGenerationTest, BakedStadiumSetHoldsTheModelsStructuralBodies) {
+  test::HeadlessStepper stepper;
+  std::unique_ptr<Node> scene = stepper.tree().resources().instantiate_scene("scenes/parts/stadium_set");
+  ASSERT_NE(scene, nullptr);
+  auto* world = dynamic_cast<StadiumWorld*>(scene.get());
+  ASSERT_NE(world, nullptr);
+  stepper.tree().set_current_scene(std::move(scene));
+  Node* holder = world->get_node_or_null(NodePath(StadiumWorld::GENERATED_COLLISIONS_NAME));
+  ASSERT_NE(holder, nullptr);
+  ASSERT_GT(holder->get_child_count(), 0);
+
+  std::vector<std::string> baked;
+  for (int i = 0; i < holder->get_child_count(); ++i) {
+    auto* body = dynamic_cast<StaticBody3D*>(holder->get_child(i));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->get_name().rfind(fmt::sprintf("Collision_%03d_", i + 1), 0), 0u) << body->get_name();
+    EXPECT_EQ(body->get_collision_layer(), 1u);
+    EXPECT_EQ(body->get_collision_mask(), 6u);
+    auto* shape = dynamic_cast<CollisionShape3D*>(body->get_child(0));
+    ASSERT_NE(shape, nullptr);
+    auto faces = std::dynamic_pointer_cast<ConcavePolygonShape3D>(shape->get_shape());
+    ASSERT_NE(faces, nullptr);
+    EXPECT_GT(faces->get_triangle_count(), 0);
+    baked.push_back(body->get_name());
+  }
+  auto has_body_for = [&](const std::string& mesh) {
+    return std::any_of(baked.begin(), baked.end(), [&](const std::string& n) { return n.ends_with("_" + mesh); });
+  };
+  for (const char* structural : {"Field_Grass", "Concrete_Stairs", "Tribune__Left_", "Entrance_Door_A", "Road_Edge"})
+    EXPECT_TRUE(has_body_for(structural)) << structural;
+  for (const char* prop : {"Seat_Rows_North", "Stand_Lamp", "Main_AD_Board", "Chair_Coach", "Tube_Tunnel"})
+    EXPECT_FALSE(has_body_for(prop)) << prop;
+
+  LogCapture log;
+  ASSERT_TRUE(world->bake_generated_collisions_for_scene_save());
+  holder = world->get_node_or_null(NodePath(StadiumWorld::GENERATED_COLLISIONS_NAME));
+  ASSERT_EQ(holder->get_child_count(), int(baked.size()));
+  for (int i = 0; i < holder->get_child_count(); ++i) EXPECT_EQ(holder->get_child(i)->get_name(), baked[size_t(i)]);
 }
 
 // --- Light asset swap -----------------------------------------------------------------------------
