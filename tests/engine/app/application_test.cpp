@@ -309,7 +309,10 @@ TEST(QuorvelExecutableTest, HeadlessFramesExitZeroAndBadOptionsExitTwo) {
   std::string exe = quorvel_executable();
   if (exe.empty()) GTEST_SKIP() << "the quorvel executable is not built";
   std::string out;
+  // The first scene of the project, whatever it reports, runs to the end.
   EXPECT_EQ(run_command("'" + exe + "' --headless --frames 10", out), 0) << out;
+  out.clear();
+  EXPECT_EQ(run_command("'" + exe + "' --headless --frames 10 --scene tests/fixtures/scenes/empty", out), 0) << out;
   EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
   out.clear();
   EXPECT_EQ(run_command("'" + exe + "' --headless --frames", out), 2);

@@ -45,6 +45,7 @@ TEST(AppBootTest, HeadlessRunBootsTheServicesInOrderAndMigratesTheSave) {
   options.headless = true;
   options.frames = 10;
   options.data_dir = QUORVEL_SOURCE_DIR;
+  options.scene = "tests/fixtures/scenes/empty";  // the services alone, without a level's own reports
   LogCapture log;
   Application app(options);
   ASSERT_TRUE(app.boot());
