@@ -23,7 +23,6 @@ std::string NodePath::to_string() const {
     if (i) out += '/';
     out += _names[i];
   }
-  if (out.empty() && !_absolute && !_names.empty()) out = ".";
   return out;
 }
 

@@ -81,8 +81,9 @@ std::string OS::get_user_data_dir() const {
   std::string xdg = get_environment("XDG_DATA_HOME");
   if (!xdg.empty() && xdg.front() == '/') return xdg + "/quorvel";
   std::string home = get_environment("HOME");
-  if (home.empty()) home = ".";
-  return home + "/.local/share/quorvel";
+  if (home.empty()) home.push_back('.');
+  home.append("/.local/share/quorvel");
+  return home;
 }
 
 }  // namespace qv

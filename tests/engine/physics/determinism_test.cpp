@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "tests/engine/physics/physics_fixture.h"
@@ -53,8 +54,8 @@ Recording run_scene() {
       add(std::make_unique<AnimatableBody3D>(), {0, 0.2f, -3}, std::make_shared<BoxShape3D>(Vector3(2, 0.4f, 2))));
   auto* area = static_cast<Area3D*>(add(std::make_unique<Area3D>(), {6, 1, 0}, std::make_shared<BoxShape3D>(Vector3(2, 2, 6))));
   Recording rec;
-  area->body_entered.connect(nullptr, [&rec, &tree](Node*) { rec.events.push_back("+" + std::to_string(tree.get_physics_frames())); });
-  area->body_exited.connect(nullptr, [&rec, &tree](Node*) { rec.events.push_back("-" + std::to_string(tree.get_physics_frames())); });
+  area->body_entered.connect(nullptr, [&rec, &tree](Node*) { rec.events.push_back(fmt::format("+{}", tree.get_physics_frames())); });
+  area->body_exited.connect(nullptr, [&rec, &tree](Node*) { rec.events.push_back(fmt::format("-{}", tree.get_physics_frames())); });
 
   std::vector<CollisionObject3D*> all(balls.begin(), balls.end());
   all.push_back(runner);
