@@ -1,0 +1,180 @@
+// Level 01 drawn in a real window: the stadium, the player, the ball and both goals show up where
+// the camera says they are, proven by hiding each one and seeing its pixels change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/app/application.h"
+#include "engine/core/scene_tree.h"
+#include "engine/core/viewport.h"
+#include "engine/render/camera3d.h"
+#include "engine/render/render_module.h"
+#include "engine/render/texture.h"
+#include "tests/engine/platform/xvfb_session.h"
+
+namespace qv {
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+/// Mean colour of the pixels in [x0, x1) x [y0, y1), clipped to the image.
+Color mean_color(const Image& img, int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, img.get_width()), y1 = std::min(y1, img.get_height());
+  float r = 0, g = 0, b = 0;
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++n) {
+      Color c = img.get_pixel(x, y);
+      r += c.r, g += c.g, b += c.b;
+    }
+  return n ? Color(r / n, g / n, b / n) : Color(0, 0, 0);
+}
+
+/// How many pixels in a square of `radius` around `centre` differ clearly between two frames
+/// (channel differences summing above 0.06): a far crossbar covers only a row or two, and its
+/// white can be close to the stands behind it.
+int changed_pixels(const Image& a, const Image& b, Vector2 centre, int radius) {
+  const int cx = int(centre.x), cy = int(centre.y);
+  int changed = 0;
+  for (int y = std::max(cy - radius, 0); y <= std::min(cy + radius, a.get_height() - 1); ++y)
+    for (int x = std::max(cx - radius, 0); x <= std::min(cx + radius, a.get_width() - 1); ++x) {
+      Color p = a.get_pixel(x, y), q = b.get_pixel(x, y);
+      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 0.06f) ++changed;
+    }
+  return changed;
+}
+
+/// A throw-away XDG_DATA_HOME for the run, restored and removed afterwards.
+class TempUserData {
+ public:
+  TempUserData() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_level01_shot_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return;
+    _dir = pattern;
+    if (const char* old = std::getenv("XDG_DATA_HOME")) _old = old, _had_old = true;
+    setenv("XDG_DATA_HOME", _dir.c_str(), 1);
+  }
+  ~TempUserData() {
+    if (_dir.empty()) return;
+    if (_had_old)
+      setenv("XDG_DATA_HOME", _old.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+    std::error_code ec;
+    std::filesystem::remove_all(_dir, ec);
+  }
+  TempUserData(const TempUserData&) = delete;
+  TempUserData& operator=(const TempUserData&) = delete;
+  bool ok() const { return !_dir.empty(); }
+
+ private:
+  std::string _dir;
+  std::string _old;
+  bool _had_old = false;
+};
+
+TEST(Level01ScreenshotTest, StadiumPlayerBallAndBothGoalsAreDrawnWhereTheCameraSeesThem) {
+  if (!test::XvfbSession::ensure()) GTEST_SKIP() << "no X server could be started";
+
+  TempUserData user_data;
+  ASSERT_TRUE(user_data.ok());
+
+  AppOptions options;
+  options.headless = false;
+  options.frames = 10;
+  options.size = {kWidth, kHeight};
+  options.data_dir = QUORVEL_SOURCE_DIR;
+  options.scene = "scenes/levels/level_01_own_goal";
+  auto app = std::make_unique<Application>(options);
+  ASSERT_EQ(app->run(), 0);
+  SceneTree& tree = *app->tree();
+  Node* level = tree.get_current_scene();
+  ASSERT_NE(level, nullptr);
+  auto* renderer = tree.find_extension<RenderServer>();
+  ASSERT_TRUE(renderer && renderer->uses_gl());
+  auto* camera = dynamic_cast<Camera3D*>(tree.get_root()->get_camera_3d());
+  ASSERT_NE(camera, nullptr);
+
+  auto node = [&](const char* path) { return level->get_node_as<Node3D>(NodePath(path)); };
+  Node3D* player = node("Gameplay/Player");
+  ASSERT_NE(player, nullptr);
+  auto frame = [&] {
+    tree.iteration(tree.get_physics_step());
+    return renderer->capture_frame();
+  };
+
+  // Each object is checked from a pose that has it in view: the default camera looks past the
+  // player at the target goal; there the ball lies straight ahead, behind the player's legs, so
+  // the player steps sideways to see it; the own goal lies behind, so the player turns around.
+  struct Pose {
+    float x;
+    float yaw_degrees;
+  };
+  const Pose kDefault{0.0f, 0.0f}, kAside{1.5f, 0.0f}, kTurned{1.5f, 180.0f};
+  const Vector3 spawn = player->get_position();
+  auto pose = [&](Pose p) {
+    player->set_position({p.x, spawn.y, spawn.z});
+    player->set_rotation_degrees({0, p.yaw_degrees, 0});
+    for (int i = 0; i < 5; ++i) tree.iteration(tree.get_physics_step());
+  };
+
+  struct Case {
+    const char* name;
+    const char* hide;  ///< The node whose visual is hidden for the reference frame.
+    Vector3 local;     ///< The checked point, in that node's space.
+    Pose pose;
+    int radius;       ///< Half size of the compared pixel window.
+    int min_changed;  ///< Pixels in it that must change when the object is hidden.
+  };
+  const Case cases[] = {
+      {"stadium pitch", "Stadium", {-4.0f, 0.0f, 0.0f}, kDefault, 6, 40},
+      {"player chest", "Gameplay/Player/SoccerPlayerVisual", {0.0f, 1.3f, 0.0f}, kDefault, 5, 40},
+      {"target goal crossbar", "Gameplay/GoalTarget", {0.0f, 2.2f, 0.0f}, kDefault, 4, 9},
+      {"ball centre", "Gameplay/Ball/BallMesh", {0.0f, 0.0f, 0.0f}, kAside, 4, 30},
+      {"own goal crossbar", "Gameplay/GoalOwn", {0.0f, 2.2f, 0.0f}, kTurned, 4, 9},
+  };
+
+  pose(kDefault);
+  auto view = frame();
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->get_width(), kWidth);
+  ASSERT_EQ(view->get_height(), kHeight);
+  // The horizon runs across the middle: sky along the top rows, pitch along the bottom strip.
+  const Color sky = mean_color(*view, 0, 0, kWidth, 12);
+  EXPECT_GT(sky.b, sky.r) << "bluish sky along the top " << to_string(sky);
+  EXPECT_GT(sky.r + sky.g + sky.b, 1.2f) << "bright sky along the top " << to_string(sky);
+  const Color pitch = mean_color(*view, 0, kHeight - 40, kWidth, kHeight);
+  EXPECT_GT(pitch.g, pitch.r * 1.2f) << "green pitch along the bottom " << to_string(pitch);
+  EXPECT_GT(pitch.g, pitch.b * 1.2f) << "green pitch along the bottom " << to_string(pitch);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node3D* object = node(c.hide);
+    ASSERT_NE(object, nullptr) << c.hide;
+    pose(c.pose);
+    auto shown = frame();
+    ASSERT_TRUE(shown);
+    const Vector3 world = object->get_global_transform().xform(c.local);
+    ASSERT_FALSE(camera->is_position_behind(world)) << to_string(world);
+    const Vector2 at = camera->unproject_position(world);
+    ASSERT_TRUE(at.x >= c.radius && at.x < kWidth - c.radius && at.y >= c.radius && at.y < kHeight - c.radius)
+        << "off screen at " << to_string(at);
+
+    object->hide();
+    auto hidden = frame();
+    object->show();
+    ASSERT_TRUE(hidden);
+    const int changed = changed_pixels(*shown, *hidden, at, c.radius);
+    EXPECT_GE(changed, c.min_changed) << "too little changes around " << to_string(at) << " when it is hidden";
+  }
+}
+
+}  // namespace
+}  // namespace qv
