@@ -2,11 +2,8 @@
 // A windowed tree with the GL renderer, for screenshot tests and benchmarks: a private Xvfb when
 // DISPLAY is unset, an SDL window with a GL 3.3 core context, and helpers to build lit scenes.
 
-#include <dlfcn.h>
 
-#include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "engine/core/os.h"
@@ -39,7 +36,6 @@ class GLTestScene {
       _error = display->error();
       return;
     }
-    _pin_gl_driver();
     SceneTreeOptions tree_options;
     tree_options.display = std::move(display);
     _tree = std::make_unique<SceneTree>(std::move(tree_options));
@@ -92,22 +88,6 @@ class GLTestScene {
   }
 
  private:
-  /// Keeps the GL driver's libraries mapped until exit: the driver frees some of its own memory
-  /// only at unload, and leak reports can name (and so suppress) it only while it is mapped.
-  static void _pin_gl_driver() {
-    std::ifstream maps("/proc/self/maps");
-    std::set<std::string> libs;
-    for (std::string line; std::getline(maps, line);) {
-      auto slash = line.find('/');
-      if (slash == std::string::npos) continue;
-      std::string path = line.substr(slash);
-      if (path.find("/dri/") != std::string::npos || path.find("libLLVM") != std::string::npos ||
-          path.find("libGLX_mesa") != std::string::npos || path.find("libgallium") != std::string::npos)
-        libs.insert(path);
-    }
-    for (const std::string& lib : libs) dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  }
-
   std::unique_ptr<SceneTree> _tree;
   std::string _error;
 };

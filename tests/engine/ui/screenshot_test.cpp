@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <epoxy/gl.h>
 
 #include <filesystem>
-#include <fstream>
-#include <set>
 
 #include "engine/core/os.h"
 #include "engine/core/scene_tree.h"
@@ -52,21 +49,6 @@ struct ReadPass : FrameProbe {
   int render_priority() const override { return 1000; }
 };
 
-// The GL driver frees some memory only when unloaded; keeping it mapped lets leak reports name it.
-void pin_gl_driver() {
-  std::ifstream maps("/proc/self/maps");
-  std::set<std::string> libs;
-  for (std::string line; std::getline(maps, line);) {
-    auto slash = line.find('/');
-    if (slash == std::string::npos) continue;
-    std::string path = line.substr(slash);
-    if (path.find("/dri/") != std::string::npos || path.find("libLLVM") != std::string::npos ||
-        path.find("libGLX_mesa") != std::string::npos || path.find("libgallium") != std::string::npos)
-      libs.insert(path);
-  }
-  for (const std::string& lib : libs) dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
 bool is_text_pixel(Color c) { return c.r > 0.8f && c.g > 0.8f && c.b > 0.8f; }
 
 int count_text_pixels(const Image& image, Rect2 area) {
@@ -93,7 +75,6 @@ class GLUiWindow {
       error = "no GL window: " + display->error();
       return;
     }
-    pin_gl_driver();
     SceneTreeOptions tree_options;
     tree_options.display = std::move(display);
     tree = std::make_unique<SceneTree>(std::move(tree_options));
