@@ -244,15 +244,7 @@ void Canvas::draw_texture_rect(const std::shared_ptr<Texture2D>& texture, const 
   Vector2 u0(0.0f), u1 = uv1;
   if (flip_h) std::swap(u0.x, u1.x);
   if (flip_v) std::swap(u0.y, u1.y);
-  DrawBatch b;
-  b.kind = DrawBatch::Kind::TEXTURE;
-  b.texture = texture;
-  begin(b);
-  Vector2 a = rect.position, e = rect.end();
-  uint32_t i0 = vertex(a, modulate, u0), i1 = vertex({e.x, a.y}, modulate, {u1.x, u0.y});
-  uint32_t i2 = vertex(e, modulate, u1), i3 = vertex({a.x, e.y}, modulate, {u0.x, u1.y});
-  triangle(i0, i1, i2);
-  triangle(i0, i2, i3);
+  _textured_rect(texture, rect, u0, u1, modulate);
 }
 
 void Canvas::draw_texture_rect_region(const std::shared_ptr<Texture2D>& texture, const Rect2& rect, const Rect2& source,
@@ -260,6 +252,11 @@ void Canvas::draw_texture_rect_region(const std::shared_ptr<Texture2D>& texture,
   if (!texture || texture->get_width() <= 0) return;
   Vector2 ts = texture->get_size();
   Vector2 u0 = source.position / ts, u1 = source.end() / ts;
+  _textured_rect(texture, rect, u0, u1, modulate);
+}
+
+void Canvas::_textured_rect(const std::shared_ptr<Texture2D>& texture, const Rect2& rect, Vector2 u0, Vector2 u1,
+                            Color modulate) {
   DrawBatch b;
   b.kind = DrawBatch::Kind::TEXTURE;
   b.texture = texture;

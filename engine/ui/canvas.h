@@ -109,6 +109,9 @@ class Canvas {
 
  private:
   void _quad(Vector2 a, Vector2 b, Vector2 c, Vector2 d, Color color);
+  /// A textured rectangle with texture coordinates u0 at its top-left and u1 at its bottom-right.
+  void _textured_rect(const std::shared_ptr<Texture2D>& texture, const Rect2& rect, Vector2 u0, Vector2 u1,
+                      Color modulate);
 
   DrawList& _list;
   Transform2D _xform;
