@@ -75,7 +75,7 @@ std::string app_usage(const std::string& program) {
          " [--headless] [--frames N] [--scene PATH] [--screenshot FILE.png] [--size WxH] [--data-dir DIR]\n"
          "  --headless         run without a window or audio device\n"
          "  --frames N         run N frames of one physics step each, then exit\n"
-         "  --scene PATH       start with this scene (e.g. scenes/levels/level_01) instead of the main scene\n"
+         "  --scene PATH       start with this scene (e.g. scenes/levels/level_01_own_goal) instead of the main scene\n"
          "  --screenshot FILE  write the last frame to a PNG file (windowed; use with --frames)\n"
          "  --size WxH         window size (default: the project's display size)\n"
          "  --data-dir DIR     folder holding project.json, scenes/ and assets/\n";

@@ -28,7 +28,7 @@ std::set<std::string> OS::build_features() {
 #ifdef QUORVEL_FEATURES
   std::stringstream ss(QUORVEL_FEATURES);
   std::string tag;
-  while (std::getline(ss, tag, ';'))
+  while (std::getline(ss, tag, ','))
     if (!tag.empty()) out.insert(tag);
 #endif
 #ifndef NDEBUG

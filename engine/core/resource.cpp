@@ -91,7 +91,7 @@ std::string ResourceLoader::resolve(const std::string& resource_path) const {
     std::error_code ec;
     fs::path candidate = fs::path(root) / rel;
     if (fs::is_regular_file(candidate, ec)) return candidate.string();
-    // A scene is named without its file ending ("scenes/levels/level_01").
+    // A scene is named without its file ending ("scenes/levels/level_01_own_goal").
     fs::path scene = fs::path(root) / (resource_path + kSceneExtension);
     if (fs::is_regular_file(scene, ec)) return scene.string();
   }

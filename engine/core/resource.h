@@ -2,7 +2,7 @@
 /// Shared data loaded by path (scenes, meshes, materials, textures, sounds, clips, fonts) and the
 /// loader that finds, caches and, when asked, loads them on a background thread.
 ///
-/// A path like "assets/audio/sfx/bonus.wav" or "scenes/levels/level_01" resolves first in the
+/// A path like "assets/audio/sfx/bonus.wav" or "scenes/levels/level_01_own_goal" resolves first in the
 /// repository's data folders, then in the build's generated-assets folder.
 
 #include <condition_variable>

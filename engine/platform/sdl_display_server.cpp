@@ -34,6 +34,21 @@ void pin_gl_driver() {
       &libraries);
   for (const std::string& library : libraries) dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
+
+/// Whether SDL_VIDEODRIVER names this driver (SDL accepts a comma-separated list).
+bool video_driver_requested(const std::string& driver) {
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if (!requested) return false;
+  std::string list = requested;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver.c_str()) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
 }  // namespace
 
 SdlDisplayServer::SdlDisplayServer(const SdlDisplayOptions& options) {
@@ -47,6 +62,12 @@ SdlDisplayServer::SdlDisplayServer(const SdlDisplayOptions& options) {
   }
   _sdl_initialised = true;
   if (const char* driver = SDL_GetCurrentVideoDriver()) _driver = driver;
+  // Without a display SDL falls back to drivers that show nothing; only an explicit choice keeps them.
+  if ((_driver == "offscreen" || _driver == "dummy") && !video_driver_requested(_driver)) {
+    _error = "there is no display (SDL found only its " + _driver + " video driver)";
+    _shutdown();
+    return;
+  }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -110,17 +110,15 @@ TEST(Level01ScreenshotTest, StadiumPlayerBallAndBothGoalsAreDrawnWhereTheCameraS
     return renderer->capture_frame();
   };
 
-  // Each object is checked from a pose that has it in view: the default camera looks past the
-  // player at the target goal; there the ball lies straight ahead, behind the player's legs, so
-  // the player steps sideways to see it; the own goal lies behind, so the player turns around.
+  // Each object is checked from a pose that has it in view: at the spawn the camera looks past
+  // the player at the ball and the target goal; the own goal lies behind, so the player turns around.
   struct Pose {
-    float x;
     float yaw_degrees;
   };
-  const Pose kDefault{0.0f, 0.0f}, kAside{1.5f, 0.0f}, kTurned{1.5f, 180.0f};
+  const Pose kDefault{0.0f}, kTurned{180.0f};
   const Vector3 spawn = player->get_position();
   auto pose = [&](Pose p) {
-    player->set_position({p.x, spawn.y, spawn.z});
+    player->set_position(spawn);
     player->set_rotation_degrees({0, p.yaw_degrees, 0});
     for (int i = 0; i < 5; ++i) tree.iteration(tree.get_physics_step());
   };
@@ -137,7 +135,7 @@ TEST(Level01ScreenshotTest, StadiumPlayerBallAndBothGoalsAreDrawnWhereTheCameraS
       {"stadium pitch", "Stadium", {-4.0f, 0.0f, 0.0f}, kDefault, 6, 40},
       {"player chest", "Gameplay/Player/SoccerPlayerVisual", {0.0f, 1.3f, 0.0f}, kDefault, 5, 40},
       {"target goal crossbar", "Gameplay/GoalTarget", {0.0f, 2.2f, 0.0f}, kDefault, 4, 9},
-      {"ball centre", "Gameplay/Ball/BallMesh", {0.0f, 0.0f, 0.0f}, kAside, 4, 30},
+      {"ball centre", "Gameplay/Ball/BallMesh", {0.0f, 0.0f, 0.0f}, kDefault, 4, 30},
       {"own goal crossbar", "Gameplay/GoalOwn", {0.0f, 2.2f, 0.0f}, kTurned, 4, 9},
   };
 
@@ -174,6 +172,35 @@ TEST(Level01ScreenshotTest, StadiumPlayerBallAndBothGoalsAreDrawnWhereTheCameraS
     const int changed = changed_pixels(*shown, *hidden, at, c.radius);
     EXPECT_GE(changed, c.min_changed) << "too little changes around " << to_string(at) << " when it is hidden";
   }
+
+  // The two goals are told apart by their team colours: the target's frame golden, the own red.
+  // A far post is a pixel or two wide, so pixels of its colour are counted around its middle.
+  auto golden = [](Color c) { return c.r > 0.5f && c.g > 0.38f && c.g < c.r * 1.1f && c.b < c.r * 0.45f; };
+  auto red = [](Color c) { return c.r > 0.2f && c.r > c.g * 2.0f && c.r > c.b * 2.0f; };
+  struct Frame {
+    const char* goal;
+    Pose pose;
+  };
+  const Frame frames[] = {{"Gameplay/GoalTarget", kDefault}, {"Gameplay/GoalOwn", kTurned}};
+  int counts[2][2] = {};  // [goal][golden, red]
+  for (int i = 0; i < 2; ++i) {
+    pose(frames[i].pose);
+    auto shown = frame();
+    ASSERT_TRUE(shown);
+    for (float x : {-3.0f, 3.0f}) {
+      const Vector2 at = camera->unproject_position(node(frames[i].goal)->get_global_transform().xform({x, 1.1f, 0.0f}));
+      for (int y = int(at.y) - 4; y <= int(at.y) + 4; ++y)
+        for (int px = int(at.x) - 3; px <= int(at.x) + 3; ++px) {
+          if (px < 0 || y < 0 || px >= kWidth || y >= kHeight) continue;
+          counts[i][0] += golden(shown->get_pixel(px, y));
+          counts[i][1] += red(shown->get_pixel(px, y));
+        }
+    }
+  }
+  EXPECT_GE(counts[0][0], 6) << "the target goal's posts are golden";
+  EXPECT_EQ(counts[0][1], 0) << "no red on the target goal's posts";
+  EXPECT_GE(counts[1][1], 6) << "the own goal's posts are red";
+  EXPECT_EQ(counts[1][0], 0) << "no gold on the own goal's posts";
 }
 
 }  // namespace

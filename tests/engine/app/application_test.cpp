@@ -214,30 +214,38 @@ TEST_F(AppFixture, AMissingProjectOrFirstSceneFailsTheRun) {
 }
 
 TEST_F(AppFixture, WithoutADisplayTheAppFallsBackToHeadlessWithOneWarning) {
-  write_project("[]", "");
   struct Env {
     const char* name;
     const char* value;
     std::optional<std::string> old;
-  } env[] = {{"SDL_VIDEODRIVER", "x11", {}}, {"DISPLAY", ":4713", {}}, {"WAYLAND_DISPLAY", nullptr, {}}};
-  for (Env& e : env) {
-    if (const char* old = std::getenv(e.name)) e.old = old;
-    if (e.value) setenv(e.name, e.value, 1);
-    else unsetenv(e.name);
+  };
+  // An unreachable X server, and no display at all (SDL would pick its invisible offscreen driver).
+  const std::vector<std::vector<Env>> cases = {
+      {{"SDL_VIDEODRIVER", "x11", {}}, {"DISPLAY", ":4713", {}}, {"WAYLAND_DISPLAY", nullptr, {}}},
+      {{"SDL_VIDEODRIVER", nullptr, {}}, {"DISPLAY", nullptr, {}}, {"WAYLAND_DISPLAY", nullptr, {}}},
+  };
+  for (std::vector<Env> env : cases) {
+    write_project("[]", "");
+    for (Env& e : env) {
+      if (const char* old = std::getenv(e.name)) e.old = old;
+      if (e.value) setenv(e.name, e.value, 1);
+      else unsetenv(e.name);
+    }
+    LogCapture log;
+    AppOptions o = headless(2);
+    o.headless = false;
+    Application app(o);
+    int code = app.run();
+    for (Env& e : env) {
+      if (e.old) setenv(e.name, e.old->c_str(), 1);
+      else unsetenv(e.name);
+    }
+    const std::string driver = env[0].value ? env[0].value : "(default)";
+    EXPECT_EQ(code, 0) << driver;
+    EXPECT_EQ(log.warnings().size(), 1u) << driver;
+    EXPECT_TRUE(log.contains("running headless")) << driver;
+    EXPECT_TRUE(app.tree()->os().has_feature("headless")) << driver;
   }
-  LogCapture log;
-  AppOptions o = headless(2);
-  o.headless = false;
-  Application app(o);
-  int code = app.run();
-  for (Env& e : env) {
-    if (e.old) setenv(e.name, e.old->c_str(), 1);
-    else unsetenv(e.name);
-  }
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(log.warnings().size(), 1u);
-  EXPECT_TRUE(log.contains("running headless"));
-  EXPECT_TRUE(app.tree()->os().has_feature("headless"));
 }
 
 TEST_F(AppFixture, AWindowedBoundedRunOpensTheWindowAndRunsTheFrames) {

@@ -31,6 +31,17 @@ TEST(OSTest, FeatureTagsAreExactlyTheSetGiven) {
 #endif
 }
 
+TEST(OSTest, BuildFeaturesHoldEveryConfiguredTag) {
+  const std::set<std::string> features = OS::build_features();
+  std::stringstream configured(QUORVEL_CONFIGURED_FEATURES);
+  std::string tag;
+  while (std::getline(configured, tag, ',')) {
+    if (tag.empty()) continue;
+    EXPECT_TRUE(features.count(tag)) << tag;
+  }
+  for (const std::string& f : features) EXPECT_EQ(f.find_first_of(",;"), std::string::npos) << f;
+}
+
 TEST(OSTest, EnvironmentOverridesShadowTheProcessEnvironment) {
   ::setenv("QUORVEL_OS_TEST_VAR", "real", 1);
   OS os;

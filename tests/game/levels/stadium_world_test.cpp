@@ -172,13 +172,14 @@ TEST(StadiumWorldGenerationTest, RegeneratingReplacesHolderAndEarlierCollisionNo
   rig.world->get_node_or_null(NodePath("Visuals"))->create_child<Node3D>("WalkableCollisionOverlay");
   LogCapture log;
   ASSERT_TRUE(rig.world->bake_generated_collisions_for_scene_save());
-  Node* first = rig.holder();
+  // Instance ids are never reused; a freed holder's address may be.
+  const uint64_t first_id = rig.holder()->get_instance_id();
   ASSERT_TRUE(rig.world->bake_generated_collisions_for_scene_save());
 
   int holders = 0;
   for (Node* child : rig.world->get_children()) holders += child->get_name().rfind("GeneratedCollisions", 0) == 0;
   EXPECT_EQ(holders, 1);
-  EXPECT_NE(rig.holder(), first);
+  EXPECT_NE(rig.holder()->get_instance_id(), first_id);
   EXPECT_EQ(rig.holder()->get_child_count(), 4);
   EXPECT_EQ(rig.holder()->get_child(0)->get_name(), "Collision_001_Concrete_Stairs");
   EXPECT_FALSE(rig.world->has_node(NodePath("Walkable")));
