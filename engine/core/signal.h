@@ -61,6 +61,14 @@ class Signal {
   bool is_connected(const T* target, void (T::*method)(MArgs...)) const {
     return find(target, method) != _slots.end();
   }
+  /// Connects a member function of `target` unless that pair is connected already; true when it
+  /// connected now.
+  template <typename T, typename... MArgs>
+  bool connect_once(T* target, void (T::*method)(MArgs...)) {
+    if (is_connected(target, method)) return false;
+    connect(target, method);
+    return true;
+  }
   bool is_connected(ConnectionId id) const {
     for (const auto& s : _slots)
       if (s->id == id && s->alive()) return true;

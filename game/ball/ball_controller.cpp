@@ -6,6 +6,7 @@
 #include "engine/core/os.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/cpu_particles3d.h"
+#include "game/gameplay/feedback_sound.h"
 
 namespace qv {
 
@@ -117,7 +118,7 @@ void BallController::_finish_kick(Vector3 impulse, Vector3 contact_point) {
   if (!player) return;
   player->pitch_scale = lerp(0.92f, 1.08f, strength);
   player->volume_db = lerp(min_contact_volume_db, max_contact_volume_db, strength);
-  _play_feedback_sound(player);
+  play_feedback_sound(dynamic_cast<Node*>(player));
 }
 
 void BallController::_finish_assist_push(Vector3 impulse, Vector3 contact_point) {
@@ -132,7 +133,7 @@ void BallController::_finish_assist_push(Vector3 impulse, Vector3 contact_point)
     _stop_feedback_visuals();
   }
   assist_pushed.emit(this, flat_direction(impulse), impulse, contact_point);
-  if (real_ball) _play_feedback_sound(_sound(kick_contact_light_audio_path));
+  if (real_ball) play_feedback_sound(get_node_or_null(kick_contact_light_audio_path));
 }
 
 // --- Feedback -------------------------------------------------------------------------------------
@@ -173,14 +174,6 @@ void BallController::_clear_feedback() {
   _stop_feedback_visuals();
   last_kick_feedback_strength = 0.0f;
   last_assist_push_impulse = Vector3(0.0f);
-}
-
-void BallController::_play_feedback_sound(AudioPlayback* player) {
-  if (!player) return;
-  if (auto* node = dynamic_cast<Node*>(player); node && get_tree())
-    node->set_meta("last_feedback_play_time_msec", int64_t(get_tree()->os().get_ticks_msec()));
-  player->stop();
-  player->play(0.0);
 }
 
 Node3D* BallController::_flash() const { return get_node_as<Node3D>(kick_flash_path); }

@@ -5,8 +5,8 @@
 #include "engine/core/node_path.h"
 #include "engine/core/signal.h"
 #include "engine/physics/physics_body3d.h"
-#include "game/levels/level_scene_contracts.h"
-#include "game/levels/rearmable.h"
+#include "game/gameplay/ball_interfaces.h"
+#include "game/gameplay/transform_resettable.h"
 
 namespace qv {
 
@@ -18,6 +18,7 @@ class CPUParticles3D;
 /// with the physics step and confirmed by `reset_applied`. Decoys (`real_ball` false) show nothing.
 class BallController : public RigidBody3D,
                        public Kickable,
+                       public ContactKickable,
                        public TransformResettable,
                        public PhysicsResettable,
                        public ResetAppliedSource,
@@ -62,10 +63,10 @@ class BallController : public RigidBody3D,
   void kick(Vector3 direction, float force, float lift) override;
   /// Impulse at `contact_point` (offset capped at 1.75 × contact_radius); `kicked` carries the
   /// given point.
-  void kick_from_contact(Vector3 contact_point, Vector3 direction, float force, float lift);
+  void kick_from_contact(Vector3 contact_point, Vector3 direction, float force, float lift) override;
   /// Like kick_from_contact but never reversed, with push feedback; emits `assist_pushed`.
-  void assist_push_from_contact(Vector3 contact_point, Vector3 direction, float force, float lift = 0.0f);
-  float get_contact_radius() const { return contact_radius; }
+  void assist_push_from_contact(Vector3 contact_point, Vector3 direction, float force, float lift = 0.0f) override;
+  float get_contact_radius() const override { return contact_radius; }
   /// Frozen and asleep at `target` now; unfrozen and woken at the next physics tick unless a
   /// later reset came first. No `reset_applied`.
   void reset_to_transform(const Transform3D& target) override;
@@ -89,7 +90,6 @@ class BallController : public RigidBody3D,
   float _feedback_strength(Vector3 impulse) const;
   void _clear_feedback();
   void _stop_feedback_visuals();
-  void _play_feedback_sound(AudioPlayback* player);
   Node3D* _flash() const;
   CPUParticles3D* _trail() const;
   AudioPlayback* _sound(const NodePath& path) const;

@@ -8,12 +8,11 @@
 
 #include <cstdint>
 #include <set>
-#include <string>
 
 #include "engine/core/signal.h"
 #include "engine/physics/area3d.h"
-#include "game/levels/level_scene_contracts.h"
-#include "game/levels/rearmable.h"
+#include "game/gameplay/accepting_trigger_volume.h"
+#include "game/gameplay/goal_interfaces.h"
 
 namespace qv {
 
@@ -22,9 +21,7 @@ class GoalTrigger : public Area3D, public Rearmable, public GoalEnteredSource {
   QV_CLASS(GoalTrigger, Area3D)
 
  public:
-  enum GoalType { OWN_GOAL = 0, TARGET_GOAL = 1, NEUTRAL = 2 };
-
-  GoalType goal_type = NEUTRAL;
+  GoalType goal_type = GoalType::NEUTRAL;
 
   // `goal_entered` (GoalEnteredSource): (goal_type, ball, this volume, event_physics_frame).
 
@@ -42,69 +39,33 @@ class GoalTrigger : public Area3D, public Rearmable, public GoalEnteredSource {
 };
 
 /// A result volume: reports an accepted body with a verdict.
-class ObjectBasedGoal : public Area3D, public Rearmable {
-  QV_CLASS(ObjectBasedGoal, Area3D)
+class ObjectBasedGoal : public AcceptingTriggerVolume {
+  QV_CLASS(ObjectBasedGoal, AcceptingTriggerVolume)
 
  public:
   enum ResultType { FAILURE = 0, SUCCESS = 1 };
-  enum AcceptedObject { BALL = 0, PLAYER = 1, ANY = 2, GROUP = 3 };
 
   ResultType result_type = SUCCESS;
-  AcceptedObject accepted_object = BALL;
-  /// Tested when accepted_object is GROUP; empty accepts nothing.
-  std::string accepted_group;
-  /// Only the first accepted entry after a re-arm is reported.
-  bool one_shot = true;
 
   /// (result_type, body, this volume, event_physics_frame).
   Signal<int, Node3D*, Area3D*, int64_t> object_goal_entered;
 
-  /// Forgets the fired flag and every mark, then (monitoring on) marks accepted bodies inside.
-  void reset_trigger() override;
-  bool has_triggered() const { return _fired; }
-  bool accepts(const Node* body) const;
-
  protected:
   void _ready() override;
-
- private:
-  void _on_body_entered(Node* body);
-  void _on_body_exited(Node* body);
-
-  std::set<uint64_t> _marked;
-  bool _fired = false;
+  void _report_entry(Node3D* body, int64_t event_physics_frame) override;
 };
 
 /// A switch volume: reports an accepted body that activates it.
-class SwitchTrigger : public Area3D, public Rearmable {
-  QV_CLASS(SwitchTrigger, Area3D)
+class SwitchTrigger : public AcceptingTriggerVolume {
+  QV_CLASS(SwitchTrigger, AcceptingTriggerVolume)
 
  public:
-  enum AcceptedObject { BALL = 0, PLAYER = 1, ANY = 2, GROUP = 3 };
-
-  AcceptedObject accepted_object = BALL;
-  /// Tested when accepted_object is GROUP; empty accepts nothing.
-  std::string accepted_group;
-  /// Only the first accepted entry after a re-arm is reported.
-  bool one_shot = true;
-
   /// (body, this volume, event_physics_frame).
   Signal<Node3D*, Area3D*, int64_t> switch_activated;
 
-  /// Forgets the fired flag and every mark, then (monitoring on) marks accepted bodies inside.
-  void reset_trigger() override;
-  bool has_triggered() const { return _fired; }
-  bool accepts(const Node* body) const;
-
  protected:
   void _ready() override;
-
- private:
-  void _on_body_entered(Node* body);
-  void _on_body_exited(Node* body);
-
-  std::set<uint64_t> _marked;
-  bool _fired = false;
+  void _report_entry(Node3D* body, int64_t event_physics_frame) override;
 };
 
 }  // namespace qv

@@ -4,7 +4,7 @@
 #include "engine/core/os.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_body3d.h"
-#include "game/goals/body_identity.h"
+#include "game/gameplay/body_identity.h"
 #include "game/levels/hidden_goal_activator.h"
 
 namespace qv {

@@ -4,10 +4,10 @@
 #include "engine/core/node3d.h"
 #include "engine/physics/area3d.h"
 #include "engine/render/material.h"
+#include "game/gameplay/goal_interfaces.h"
 #include "game/levels/level_manager.h"
 #include "game/levels/pressure_button.h"
 #include "game/levels/prop_materials.h"
-#include "game/levels/rearmable.h"
 
 namespace qv {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/audio/audio_stream_player.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/os.h"
@@ -21,9 +20,12 @@
 #include "game/app/level_catalog.h"
 #include "game/app/level_progress_store.h"
 #include "game/app/scene_transition.h"
-#include "game/levels/level_hud_contract.h"
-#include "game/levels/level_scene_contracts.h"
-#include "game/levels/rearmable.h"
+#include "game/gameplay/ball_interfaces.h"
+#include "game/gameplay/body_identity.h"
+#include "game/gameplay/feedback_sound.h"
+#include "game/gameplay/hud_views.h"
+#include "game/gameplay/player_interfaces.h"
+#include "game/gameplay/transform_resettable.h"
 #include "game/platform/platform_runtime.h"
 
 namespace qv {
@@ -171,7 +173,7 @@ void LevelManager::_wire_ball_feedback() {
 void LevelManager::_wire_hud_navigation() {
   Control* hud_node = _hud.get();
   if (!hud_node) return;
-  if (auto* hud = dynamic_cast<LevelHudContract*>(hud_node)) {
+  if (auto* hud = dynamic_cast<LevelHudView*>(hud_node)) {
     hud->set_next_level_available(_has_next_level());
     if (!hud->level_select_requested.is_connected(this, &LevelManager::_on_level_select_requested))
       hud->level_select_requested.connect(this, &LevelManager::_on_level_select_requested);
@@ -180,7 +182,7 @@ void LevelManager::_wire_hud_navigation() {
     if (!hud->retry_requested.is_connected(this, &LevelManager::_on_retry_requested))
       hud->retry_requested.connect(this, &LevelManager::_on_retry_requested);
   }
-  if (auto* controls = dynamic_cast<MobileControlsContract*>(_mobile_controls.get())) {
+  if (auto* controls = dynamic_cast<MobileControlsView*>(_mobile_controls.get())) {
     if (!controls->level_select_requested.is_connected(this, &LevelManager::_on_level_select_requested))
       controls->level_select_requested.connect(this, &LevelManager::_on_level_select_requested);
   }
@@ -189,8 +191,8 @@ void LevelManager::_wire_hud_navigation() {
 void LevelManager::_wire_reward_hint_panel() {
   Control* panel_node = _reward_hint_panel.get();
   if (!panel_node) return;
-  auto* panel = dynamic_cast<RewardHintPanelContract*>(panel_node);
-  auto* mode = dynamic_cast<HintAccessMode*>(panel_node);
+  auto* panel = dynamic_cast<RewardHintPanelView*>(panel_node);
+  auto* mode = dynamic_cast<HintAccessModeSource*>(panel_node);
   if (mode && mode->is_direct_hint_mode()) {
     // A direct panel shows its own authored text: no key, no unlock, no replay connection.
     if (!panel)
@@ -234,7 +236,7 @@ void LevelManager::_wire_assist_push_reward_panel() {
     log_error("LevelManager found AssistPushRewardPanel without authored AssistPushHitbox.");
     return;
   }
-  auto* panel = dynamic_cast<AssistPushRewardPanelContract*>(panel_node);
+  auto* panel = dynamic_cast<AssistPushRewardPanelView*>(panel_node);
   if (!panel) {
     log_error("AssistPushRewardPanel must expose validate_authored_contract(level_key, ability_key).");
     return;
@@ -306,7 +308,7 @@ bool LevelManager::fail_level(Node3D* goal_node) {
   level_state_changed.emit(int(FAILED));
   _show_result_pending_hud();
   _flash_goal(_resolve_feedback_goal(goal.get(), own_goal_path), _warning_material, GOAL_FLASH_SECONDS);
-  _play_feedback_audio(_goal_failed_audio.get());
+  play_feedback_sound(_goal_failed_audio.get());
   _show_current_result_hud();
   return true;
 }
@@ -319,22 +321,22 @@ bool LevelManager::complete_level(Node3D* goal_node) {
   level_state_changed.emit(int(COMPLETED));
   _show_result_pending_hud();
   _flash_goal(_resolve_feedback_goal(goal.get(), target_goal_path), _success_material, GOAL_FLASH_SECONDS);
-  _play_feedback_audio(_goal_completed_audio.get());
+  play_feedback_sound(_goal_completed_audio.get());
   _record_level_progress();
   _show_current_result_hud();
   return true;
 }
 
-void LevelManager::handle_goal(int goal_type, Node3D* ball, Area3D* trigger, int64_t event_physics_frame) {
+void LevelManager::handle_goal(GoalType goal_type, Node3D* ball, Area3D* trigger, int64_t event_physics_frame) {
   if (!is_playing()) return;
   // Reports raised in the step that moved the ball back carry a stamp at or before the commit's frame.
   if (event_physics_frame >= 0 && event_physics_frame <= _last_reset_physics_frame) return;
-  if (!ball || !(ball->is_in_group("ball") || dynamic_cast<Kickable*>(ball))) return;
+  if (!is_ball_body(ball)) return;
   if (!_is_current_goal_contact(ball, trigger)) return;
   auto* goal = dynamic_cast<Node3D*>(trigger->get_parent());
-  if (goal_type == GOAL_TYPE_OWN_GOAL)
+  if (goal_type == GoalType::OWN_GOAL)
     fail_level(goal);
-  else if (goal_type == GOAL_TYPE_TARGET_GOAL)
+  else if (goal_type == GoalType::TARGET_GOAL)
     complete_level(goal);
 }
 
@@ -388,7 +390,7 @@ void LevelManager::_apply_mouse_mode_for_state() {
 void LevelManager::_show_result_pending_hud() {
   Control* hud_node = _hud.get();
   if (!hud_node) return;
-  if (auto* hud = dynamic_cast<LevelHudContract*>(hud_node))
+  if (auto* hud = dynamic_cast<LevelHudView*>(hud_node))
     hud->show_result_pending();
   else
     log_error("LevelHUD must expose show_result_pending().");
@@ -397,7 +399,7 @@ void LevelManager::_show_result_pending_hud() {
 void LevelManager::_show_current_result_hud() {
   Control* hud_node = _hud.get();
   if (!hud_node) return;
-  auto* hud = dynamic_cast<LevelHudContract*>(hud_node);
+  auto* hud = dynamic_cast<LevelHudView*>(hud_node);
   if (_state == FAILED) {
     if (hud)
       hud->show_failed();
@@ -434,15 +436,6 @@ void LevelManager::_restore_goal_feedback(Node3D* goal) {
   for (MeshInstance3D* mesh : _flashable_meshes(goal)) {
     auto cached = _cached_feedback_materials.find(mesh->get_instance_id());
     mesh->material_override = cached != _cached_feedback_materials.end() ? cached->second : nullptr;
-  }
-}
-
-void LevelManager::_play_feedback_audio(Node* audio_node) {
-  if (!audio_node) return;
-  audio_node->set_meta("last_feedback_play_time_msec", int64_t(get_tree()->os().get_ticks_msec()));
-  if (auto* player = dynamic_cast<AudioPlayback*>(audio_node)) {
-    player->stop();
-    player->play();
   }
 }
 
@@ -530,11 +523,11 @@ void LevelManager::_commit_level_reset(int sequence) {
   _active_goal.reset();
   _goal_flash_time = 0.0;
 
-  if (auto* hud = dynamic_cast<LevelHudContract*>(_hud.get())) {
+  if (auto* hud = dynamic_cast<LevelHudView*>(_hud.get())) {
     hud->show_playing();
     if (show_feedback) hud->show_reset_feedback();
   }
-  if (show_feedback) _play_feedback_audio(_level_reset_audio.get());
+  if (show_feedback) play_feedback_sound(_level_reset_audio.get());
   level_reset.emit(show_feedback);
   // A listener may already have asked for the next reset; its flag stays.
   if (!_reset_in_progress) _pending_reset_show_feedback = false;
@@ -547,7 +540,7 @@ void LevelManager::_cancel_active_player_interactions() {
   if (!player) return;
   Node* interactor = player->get_node_or_null(NodePath("KickInteractor"));
   if (!interactor) return;
-  if (auto* kick = dynamic_cast<KickSuppressor*>(interactor))
+  if (auto* kick = dynamic_cast<KickSuppressible*>(interactor))
     kick->suppress_kick_until_released();
   else
     log_error(
@@ -580,7 +573,7 @@ void LevelManager::_process(double delta) {
 
 void LevelManager::_on_ball_kicked(Node3D* /*ball*/, Vector3 /*direction*/, Vector3 impulse,
                                    Vector3 /*contact_point*/) {
-  auto* shaker = dynamic_cast<KickImpactShaker*>(_player.get());
+  auto* shaker = dynamic_cast<KickImpactShakable*>(_player.get());
   if (!shaker) return;
   float length = glm::length(impulse);
   float range = kick_camera_shake_max_impulse - kick_camera_shake_min_impulse;

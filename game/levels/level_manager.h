@@ -12,7 +12,8 @@
 #include "engine/core/node3d.h"
 #include "engine/core/node_path.h"
 #include "engine/core/signal.h"
-#include "game/levels/level_play_state.h"
+#include "game/gameplay/goal_interfaces.h"
+#include "game/gameplay/play_state_source.h"
 
 namespace qv {
 
@@ -25,7 +26,7 @@ class MeshInstance3D;
 class RigidBody3D;
 class StandardMaterial3D;
 
-class LevelManager : public Node3D, public LevelPlayState {
+class LevelManager : public Node3D, public PlayStateSource {
   QV_CLASS(LevelManager, Node3D)
 
  public:
@@ -33,9 +34,6 @@ class LevelManager : public Node3D, public LevelPlayState {
 
   static constexpr const char* ASSIST_PUSH_ABILITY_KEY = "assist_push";
   static constexpr const char* ASSIST_PUSH_FIRST_LEVEL_KEY = "level_05";
-  /// Goal kinds of goal volume reports.
-  static constexpr int GOAL_TYPE_OWN_GOAL = 0;
-  static constexpr int GOAL_TYPE_TARGET_GOAL = 1;
   static constexpr float GOAL_FLASH_SECONDS = 1.5f;
 
   // --- Settings (node paths relative to the level root) -----------------------------------------
@@ -84,7 +82,7 @@ class LevelManager : public Node3D, public LevelPlayState {
   /// The completion outcome, flashing `goal_node` (else GoalTarget); false when refused.
   virtual bool complete_level(Node3D* goal_node = nullptr);
   /// Judges one goal volume report; connected to every goal volume's goal_entered at start-up.
-  void handle_goal(int goal_type, Node3D* ball, Area3D* trigger, int64_t event_physics_frame = -1);
+  void handle_goal(GoalType goal_type, Node3D* ball, Area3D* trigger, int64_t event_physics_frame = -1);
 
   // --- Reset ------------------------------------------------------------------------------------
   /// Asks the ball for a physics-synchronised placement; the level commits when the ball answers.
@@ -122,7 +120,6 @@ class LevelManager : public Node3D, public LevelPlayState {
   Node3D* _resolve_feedback_goal(Node3D* goal_node, const NodePath& fallback_path) const;
   void _flash_goal(Node3D* goal, const std::shared_ptr<Material>& material, double duration);
   void _restore_goal_feedback(Node3D* goal);
-  void _play_feedback_audio(Node* audio_node);
   /// The LevelProgressStore service node (looked up once), or null.
   Node* _get_level_progress_store();
   void _record_level_progress();

@@ -2,13 +2,13 @@
 
 #include "engine/audio/audio_stream_player.h"
 #include "engine/core/log.h"
-#include "engine/core/os.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/area3d.h"
 #include "engine/physics/character_body3d.h"
 #include "engine/render/material.h"
+#include "game/gameplay/feedback_sound.h"
+#include "game/gameplay/player_interfaces.h"
 #include "game/levels/prop_materials.h"
-#include "game/player/player_controller.h"
 
 namespace qv {
 
@@ -24,7 +24,7 @@ QV_REGISTER_CLASS(PressureButton) {
 
 bool PressureButton::is_button_player(const Node* body) {
   if (!dynamic_cast<const CharacterBody3D*>(body)) return false;
-  return body->get_name() == "Player" || dynamic_cast<const PlayerController*>(body) != nullptr;
+  return body->get_name() == "Player" || dynamic_cast<const AimSource*>(body) != nullptr;
 }
 
 void PressureButton::_ready() {
@@ -88,9 +88,7 @@ void PressureButton::_play_press_sound() {
     log_error("PressureButton cannot play press feedback because the authored audio node is missing.");
     return;
   }
-  if (get_tree()) player->set_meta("last_feedback_play_time_msec", int64_t(get_tree()->os().get_ticks_msec()));
-  player->stop();
-  player->play(0.0);
+  play_feedback_sound(player);
 }
 
 }  // namespace qv

@@ -39,7 +39,7 @@ class PressureButton : public Node3D {
   void set_pressed(bool value);
   /// Released, with pressed_changed false when it was pressed, and no sound.
   void reset_button() { set_pressed(false); }
-  /// A character body named `Player`, or the player controller (which offers get_aim_direction).
+  /// A character body named `Player`, or one that offers the player's aim (AimSource).
   static bool is_button_player(const Node* body);
 
  protected:

@@ -8,9 +8,9 @@
 #include "engine/physics/collision_shape3d.h"
 #include "engine/physics/physics_body3d.h"
 #include "game/app/level_catalog.h"
-#include "game/ball/ball_controller.h"
-#include "game/levels/level_play_state.h"
-#include "game/levels/rearmable.h"
+#include "game/gameplay/ball_interfaces.h"
+#include "game/gameplay/body_identity.h"
+#include "game/gameplay/play_state_source.h"
 
 namespace qv {
 
@@ -70,7 +70,7 @@ void AssistPushHitbox::_physics_process(double delta) {
 RigidBody3D* AssistPushHitbox::_find_ball() const {
   for (Node* body : get_overlapping_bodies()) {
     auto* rigid = dynamic_cast<RigidBody3D*>(body);
-    if (rigid && (rigid->is_in_group("ball") || dynamic_cast<Kickable*>(rigid))) return rigid;
+    if (rigid && is_ball_body(rigid)) return rigid;
   }
   return nullptr;
 }
@@ -90,13 +90,13 @@ Vector3 AssistPushHitbox::_push_direction(const RigidBody3D& ball) const {
 
 bool AssistPushHitbox::request_assist_push() {
   if (!_unlocked || _cooldown_left > 0.0) return false;
-  if (auto* level = dynamic_cast<LevelPlayState*>(_level_manager.get()); level && !level->is_playing()) return false;
+  if (auto* level = dynamic_cast<PlayStateSource*>(_level_manager.get()); level && !level->is_playing()) return false;
   RigidBody3D* ball = _find_ball();
   if (!ball) return false;
   if (glm::length(ball->get_linear_velocity()) > max_ball_speed_for_assist) return false;
   const Vector3 direction = _push_direction(*ball);
   if (glm::dot(direction, direction) < kTiny) return false;
-  auto* controller = dynamic_cast<BallController*>(ball);
+  auto* controller = dynamic_cast<ContactKickable*>(ball);
   const float radius = controller ? controller->get_contact_radius() : kDefaultBallRadius;
   const Vector3 contact = ball->get_global_position() - direction * radius;
   if (!controller) {

@@ -10,7 +10,7 @@
 #include "engine/core/node_path.h"
 #include "engine/core/signal.h"
 #include "engine/physics/area3d.h"
-#include "game/levels/level_scene_contracts.h"
+#include "game/gameplay/player_interfaces.h"
 
 namespace qv {
 

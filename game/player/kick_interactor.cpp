@@ -8,11 +8,11 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape3d.h"
-#include "game/ball/ball_controller.h"
-#include "game/levels/level_hud_contract.h"
-#include "game/levels/rearmable.h"
+#include "game/gameplay/ball_interfaces.h"
+#include "game/gameplay/body_identity.h"
+#include "game/gameplay/feedback_sound.h"
+#include "game/gameplay/hud_views.h"
 #include "game/platform/platform_runtime.h"
-#include "game/player/feedback_sound.h"
 #include "game/player/player_controller.h"
 
 namespace qv {
@@ -50,8 +50,6 @@ constexpr const char* kKickAction = "kick";
 
 Vector3 flat(Vector3 v) { return {v.x, 0.0f, v.z}; }
 float length_squared(Vector3 v) { return glm::dot(v, v); }
-
-bool is_ball(Node* node) { return node && (node->is_in_group("ball") || dynamic_cast<Kickable*>(node)); }
 
 }  // namespace
 
@@ -209,11 +207,11 @@ float KickInteractor::get_charge_ratio() const {
 }
 
 void KickInteractor::_show_hud_charge(float ratio) {
-  if (auto* display = dynamic_cast<LevelHudContract*>(_hud.get())) display->show_kick_charge(ratio);
+  if (auto* display = dynamic_cast<LevelHudView*>(_hud.get())) display->show_kick_charge(ratio);
 }
 
 void KickInteractor::_hide_hud_charge() {
-  if (auto* display = dynamic_cast<LevelHudContract*>(_hud.get())) display->hide_kick_charge();
+  if (auto* display = dynamic_cast<LevelHudView*>(_hud.get())) display->hide_kick_charge();
 }
 
 // --- Attempt --------------------------------------------------------------------------------------
@@ -258,7 +256,7 @@ void KickInteractor::_physics_process(double delta) {
   if (is_kick_contact_window_open() && !_contact_made) {
     if (Area3D* toe = _toe()) {
       for (Node* body : toe->get_overlapping_bodies()) {
-        if (!is_ball(body)) continue;
+        if (!is_ball_body(body)) continue;
         _toe_contact_kick(body);
         break;
       }
@@ -283,7 +281,7 @@ void KickInteractor::_toe_contact_kick(Node* ball) {
   Vector3 direction = flat(_pending_direction);
   if (length_squared(direction) < kTiny) direction = _current_kick_direction();
   if (length_squared(direction) > 0.0f) direction = glm::normalize(direction);
-  if (auto* controller = dynamic_cast<BallController*>(ball))
+  if (auto* controller = dynamic_cast<ContactKickable*>(ball))
     controller->kick_from_contact(contact, direction, _pending_force, _pending_lift);
   else if (auto* kickable = dynamic_cast<Kickable*>(ball))
     kickable->kick(direction, _pending_force, _pending_lift);
@@ -350,7 +348,7 @@ Node3D* KickInteractor::_find_kickable_ball() const {
   const Vector3 here = get_global_position();
   for (Node* body : get_overlapping_bodies()) {
     auto* ball = dynamic_cast<Node3D*>(body);
-    if (!ball || !is_ball(body)) continue;
+    if (!ball || !is_ball_body(body)) continue;
     float distance = glm::length(ball->get_global_position() - here);
     if (distance < best_distance) {
       best_distance = distance;

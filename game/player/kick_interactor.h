@@ -10,7 +10,7 @@
 #include "engine/core/signal.h"
 #include "engine/physics/area3d.h"
 #include "game/app/lifecycle_contracts.h"
-#include "game/levels/level_scene_contracts.h"
+#include "game/gameplay/player_interfaces.h"
 
 namespace qv {
 
@@ -18,7 +18,7 @@ class Node3D;
 class PlayerController;
 
 /// The trigger volume `KickInteractor` under `Player`; owns the charge and the kick attempt.
-class KickInteractor : public Area3D, public LifecycleInputReceiver, public KickSuppressor {
+class KickInteractor : public Area3D, public LifecycleInputReceiver, public KickSuppressible {
   QV_CLASS(KickInteractor, Area3D)
 
  public:

@@ -11,9 +11,9 @@
 #include "engine/render/animation.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/camera3d.h"
-#include "game/levels/level_play_state.h"
+#include "game/gameplay/feedback_sound.h"
+#include "game/gameplay/play_state_source.h"
 #include "game/platform/platform_runtime.h"
-#include "game/player/feedback_sound.h"
 #include "game/player/kick_interactor.h"
 
 namespace qv {
@@ -165,7 +165,7 @@ Vector3 PlayerController::get_camera_relative_move_direction(Vector2 input_vecto
 }
 
 bool PlayerController::can_accept_gameplay_input() const {
-  auto* level = dynamic_cast<LevelPlayState*>(get_node_or_null(level_manager_path));
+  auto* level = dynamic_cast<PlayStateSource*>(get_node_or_null(level_manager_path));
   return !level || level->is_playing();
 }
 

@@ -11,7 +11,8 @@
 #include "engine/core/signal.h"
 #include "engine/physics/character_body3d.h"
 #include "game/app/lifecycle_contracts.h"
-#include "game/levels/level_scene_contracts.h"
+#include "game/gameplay/player_interfaces.h"
+#include "game/gameplay/transform_resettable.h"
 
 namespace qv {
 
@@ -24,7 +25,8 @@ class Node3D;
 class PlayerController : public CharacterBody3D,
                          public LifecycleInputReceiver,
                          public TransformResettable,
-                         public KickImpactShaker {
+                         public KickImpactShakable,
+                         public AimSource {
   QV_CLASS(PlayerController, CharacterBody3D)
 
  public:
@@ -81,9 +83,9 @@ class PlayerController : public CharacterBody3D,
   /// The flat unit direction that a 2D movement input drives toward, or zero.
   Vector3 get_camera_relative_move_direction(Vector2 input_vector) const;
   /// The camera's flat viewing direction (the body's forward without a camera), normalised.
-  Vector3 get_aim_direction() const;
+  Vector3 get_aim_direction() const override;
   /// The camera's viewing direction with its vertical part, normalised.
-  Vector3 get_full_aim_direction() const;
+  Vector3 get_full_aim_direction() const override;
   /// True without a level root offering is_playing, else its answer.
   bool can_accept_gameplay_input() const;
   /// Places the player and clears motion, the charge, look queue, shake and kick visuals.

@@ -46,9 +46,9 @@ class GoalTriggerTest : public VolumeTest {
  protected:
   GoalTriggerTest() {
     goal = add_volume<GoalTrigger>("GoalArea", kInside, {3, 2, 3}, 4);
-    goal->goal_type = GoalTrigger::TARGET_GOAL;
-    goal->goal_entered.connect(nullptr, [this](int type, Node3D* ball, Area3D* trigger, int64_t frame) {
-      EXPECT_EQ(type, int(GoalTrigger::TARGET_GOAL));
+    goal->goal_type = GoalType::TARGET_GOAL;
+    goal->goal_entered.connect(nullptr, [this](GoalType type, Node3D* ball, Area3D* trigger, int64_t frame) {
+      EXPECT_EQ(type, GoalType::TARGET_GOAL);
       EXPECT_EQ(trigger, goal);
       EXPECT_EQ(frame, tree().get_physics_frames()) << "stamped with the tick being handled";
       reports.push_back({ball->get_name(), frame});
@@ -277,7 +277,7 @@ TEST_F(VolumeTest, SettingsAreRegisteredByNameWithTheirDefaults) {
   EXPECT_EQ(sw.get("accepted_object").as_int(), 0);
   EXPECT_TRUE(sw.get("one_shot").as_bool());
   EXPECT_TRUE(goal.set("goal_type", Variant(std::string("OWN_GOAL"))));
-  EXPECT_EQ(goal.goal_type, GoalTrigger::OWN_GOAL);
+  EXPECT_EQ(goal.goal_type, GoalType::OWN_GOAL);
   EXPECT_TRUE(result.set("accepted_object", Variant(std::string("GROUP"))));
   EXPECT_EQ(result.accepted_object, ObjectBasedGoal::GROUP);
   EXPECT_TRUE(sw.set("accepted_object", Variant(std::string("PLAYER"))));

@@ -56,7 +56,7 @@ class HiddenGoalActivatorTest : public GameplayFixture {
       area->set_collision_layer(0);
       area->set_collision_mask(0);
       hidden_area = static_cast<GoalTrigger*>(goal->add_child(std::move(area)));
-      hidden_area->goal_entered.connect(nullptr, [this](int, Node3D* b, Area3D*, int64_t) { goals.push_back(b->get_name()); });
+      hidden_area->goal_entered.connect(nullptr, [this](GoalType, Node3D* b, Area3D*, int64_t) { goals.push_back(b->get_name()); });
     }
     visual = goal->create_child<Node3D>("HiddenGoalVisual");
     visual_mesh = visual->create_child<MeshInstance3D>("Frame");

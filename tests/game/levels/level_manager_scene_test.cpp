@@ -39,7 +39,7 @@ struct PhysicsLevel {
     goal->set_position({0, 0, -12});
     feedback = goal->create_child<MeshInstance3D>("TeamColorFeedback");
     area = goal->create_child<GoalTrigger>("GoalArea");
-    area->goal_type = GoalTrigger::TARGET_GOAL;
+    area->goal_type = GoalType::TARGET_GOAL;
     area->create_child<CollisionShape3D>("Shape")->set_shape(std::make_shared<BoxShape3D>(Vector3(6, 3, 2)));
     level->level_reset.connect(nullptr, [this](bool) { ++resets; });
     stepper.tree().set_current_scene(std::move(root));

@@ -100,7 +100,7 @@ TEST(LevelManagerGoals, VolumeWithoutShapesLogsItsPathAndIsIgnored) {
   auto* bare = rig.target_goal->create_child<TestGoalTrigger>("BareArea");
   rig.start();
   rig.ball->set_global_position(bare->get_global_position());
-  bare->goal_entered.emit(LevelManager::GOAL_TYPE_TARGET_GOAL, rig.ball, bare, -1);
+  bare->goal_entered.emit(GoalType::TARGET_GOAL, rig.ball, bare, -1);
   EXPECT_EQ(rig.level->get_level_state(), LevelManager::PLAYING);
   EXPECT_EQ(rig.log.count("Goal trigger has no authored collision shape nodes: " + bare->get_path().to_string()), 1);
 }
@@ -240,7 +240,7 @@ TEST(LevelManagerOutcomes, TriggerParentWithoutFeedbackCompletesAndFlashesGoalTa
   auto* gameplay = rig.level->get_node_or_null(NodePath("Gameplay"));
   auto* plain = gameplay->create_child<Node3D>("PlainGoal");
   auto* area = plain->create_child<TestGoalTrigger>("Area");
-  area->set_meta("goal_type", LevelManager::GOAL_TYPE_OWN_GOAL);
+  area->set_meta("goal_type", int64_t(GoalType::OWN_GOAL));
   area->create_child<CollisionShape3D>("Shape")->set_shape(std::make_shared<SphereShape3D>(1.0f));
   rig.start();
   rig.ball->set_global_position(area->get_global_position());

@@ -18,10 +18,12 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/ui/control.h"
-#include "game/levels/level_hud_contract.h"
+#include "game/gameplay/ball_interfaces.h"
+#include "game/gameplay/goal_interfaces.h"
+#include "game/gameplay/hud_views.h"
+#include "game/gameplay/player_interfaces.h"
+#include "game/gameplay/transform_resettable.h"
 #include "game/levels/level_manager.h"
-#include "game/levels/level_scene_contracts.h"
-#include "game/levels/rearmable.h"
 #include "game/platform/platform_runtime.h"
 #include "tests/support/headless_stepper.h"
 
@@ -74,7 +76,7 @@ class SilentBall : public RigidBody3D, public PhysicsResettable {
   int request_physics_reset_to_transform(const Transform3D&) override { return 1; }
 };
 
-class TestPlayer : public CharacterBody3D, public TransformResettable, public KickImpactShaker {
+class TestPlayer : public CharacterBody3D, public TransformResettable, public KickImpactShakable {
  public:
   std::vector<float> shakes;
   int placements = 0;
@@ -85,7 +87,7 @@ class TestPlayer : public CharacterBody3D, public TransformResettable, public Ki
   void play_kick_impact_shake(float strength) override { shakes.push_back(strength); }
 };
 
-class TestKickInteractor : public Node, public KickSuppressor {
+class TestKickInteractor : public Node, public KickSuppressible {
  public:
   int suppressions = 0;
   void suppress_kick_until_released() override { ++suppressions; }
@@ -97,7 +99,7 @@ class TestGoalTrigger : public Area3D, public GoalEnteredSource, public Rearmabl
   void reset_trigger() override { ++rearms; }
 };
 
-class TestHud : public Control, public LevelHudContract {
+class TestHud : public Control, public LevelHudView {
  public:
   explicit TestHud(CallLog* log) : _log(log) {}
   bool next_level_available = false;
@@ -114,12 +116,12 @@ class TestHud : public Control, public LevelHudContract {
   CallLog* _log;
 };
 
-class TestControls : public Control, public MobileControlsContract {
+class TestControls : public Control, public MobileControlsView {
  public:
   void cancel_inputs_for_lifecycle() override {}
 };
 
-class TestHintPanel : public Control, public HintAccessMode, public RewardHintPanelContract, public HintCardView {
+class TestHintPanel : public Control, public HintAccessModeSource, public RewardHintPanelView, public HintCardView {
  public:
   explicit TestHintPanel(CallLog* log) : _log(log) {}
   bool direct = false;
@@ -140,12 +142,12 @@ class TestHintPanel : public Control, public HintAccessMode, public RewardHintPa
 };
 
 /// A direct-mode panel that offers nothing but its mode.
-class ModeOnlyHintPanel : public Control, public HintAccessMode {
+class ModeOnlyHintPanel : public Control, public HintAccessModeSource {
  public:
   bool is_direct_hint_mode() const override { return true; }
 };
 
-class TestAssistPanel : public Control, public AssistPushRewardPanelContract {
+class TestAssistPanel : public Control, public AssistPushRewardPanelView {
  public:
   explicit TestAssistPanel(CallLog* log) : _log(log) {}
   bool valid = true;
@@ -259,8 +261,8 @@ struct LevelRig {
       gameplay->create_child<Marker3D>("PlayerSpawn")->set_position({0, 0, 6});
       gameplay->create_child<Marker3D>("BallSpawn")->set_position({0, 0.33f, 3});
     }
-    own_goal = make_goal(gameplay, "GoalOwn", {0, 0, 12}, LevelManager::GOAL_TYPE_OWN_GOAL, &own_area, &own_feedback);
-    target_goal = make_goal(gameplay, "GoalTarget", {0, 0, -12}, LevelManager::GOAL_TYPE_TARGET_GOAL, &target_area,
+    own_goal = make_goal(gameplay, "GoalOwn", {0, 0, 12}, GoalType::OWN_GOAL, &own_area, &own_feedback);
+    target_goal = make_goal(gameplay, "GoalTarget", {0, 0, -12}, GoalType::TARGET_GOAL, &target_area,
                             &target_feedback);
     auto* audio = gameplay->create_child<Node3D>("FeedbackAudio");
     completed_audio = audio->create_child<AudioStreamPlayer>("GoalCompletedPlayer");
@@ -281,7 +283,7 @@ struct LevelRig {
   }
 
   /// A goal node with two feedback meshes (the first carrying an authored override) and a box volume.
-  Node3D* make_goal(Node3D* parent, const std::string& name, Vector3 position, int goal_type, TestGoalTrigger** area,
+  Node3D* make_goal(Node3D* parent, const std::string& name, Vector3 position, GoalType goal_type, TestGoalTrigger** area,
                     MeshInstance3D** feedback) {
     auto* goal = parent->create_child<Node3D>(name);
     goal->set_position(position);
@@ -289,7 +291,7 @@ struct LevelRig {
     (*feedback)->material_override = std::make_shared<StandardMaterial3D>();
     (*feedback)->create_child<Node3D>("Frame")->create_child<MeshInstance3D>("Net");
     *area = goal->create_child<TestGoalTrigger>("GoalArea");
-    (*area)->set_meta("goal_type", goal_type);
+    (*area)->set_meta("goal_type", int64_t(goal_type));
     auto* shape = (*area)->create_child<CollisionShape3D>("Shape");
     shape->set_shape(std::make_shared<BoxShape3D>(Vector3(2, 2, 2)));
     return goal;
@@ -305,7 +307,7 @@ struct LevelRig {
 
   /// Reports the ball entering `area` now, the way a goal volume does.
   void report_goal(TestGoalTrigger* area, Node3D* body, int64_t frame = -1) {
-    area->goal_entered.emit(int(area->get_meta("goal_type").as_int()), body, area, frame);
+    area->goal_entered.emit(GoalType(area->get_meta("goal_type").as_int()), body, area, frame);
   }
 
   /// Logged errors other than the global services this rig leaves out on purpose.

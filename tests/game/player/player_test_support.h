@@ -21,9 +21,9 @@
 #include "engine/render/camera3d.h"
 #include "engine/render/spring_arm3d.h"
 #include "game/ball/ball_controller.h"
-#include "game/levels/level_play_state.h"
+#include "game/gameplay/hud_views.h"
+#include "game/gameplay/play_state_source.h"
 #include "game/platform/platform_runtime.h"
-#include "game/levels/level_hud_contract.h"
 #include "game/player/kick_interactor.h"
 #include "game/player/player_controller.h"
 #include "tests/support/headless_stepper.h"
@@ -31,14 +31,14 @@
 namespace qv::test {
 
 /// The level root: answers is_playing from a flag.
-class PlayStateLevel : public Node3D, public LevelPlayState {
+class PlayStateLevel : public Node3D, public PlayStateSource {
  public:
   bool playing = true;
   bool is_playing() const override { return playing; }
 };
 
 /// The HUD's charge bar, recorded.
-class ChargeBarDouble : public Node, public LevelHudContract {
+class ChargeBarDouble : public Node, public LevelHudView {
  public:
   std::vector<float> shown;
   void show_playing() override {}

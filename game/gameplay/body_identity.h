@@ -1,5 +1,5 @@
 #pragma once
-/// How gameplay volumes tell balls and players apart.
+/// How gameplay tells balls and players apart; every volume, prop and rule asks these.
 
 namespace qv {
 

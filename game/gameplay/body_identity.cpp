@@ -1,8 +1,8 @@
-#include "game/goals/body_identity.h"
+#include "game/gameplay/body_identity.h"
 
 #include "engine/core/node.h"
 #include "engine/physics/character_body3d.h"
-#include "game/levels/rearmable.h"
+#include "game/gameplay/ball_interfaces.h"
 
 namespace qv {
 

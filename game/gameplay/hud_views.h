@@ -1,7 +1,7 @@
 #pragma once
-/// What the level root asks of the in-level HUD, its two entry-button panels and the touch
-/// controls. Each is a small interface the UI classes implement; a node that does not implement
-/// one does not offer those operations.
+/// What the level root and the kick ask of the in-level HUD, its two entry-button panels and the
+/// touch controls. Each is a small interface the UI classes implement; a node that does not
+/// implement one does not offer those operations.
 
 #include <string>
 
@@ -11,9 +11,9 @@
 namespace qv {
 
 /// The level HUD at "UI/HUD": play and result displays, the kick charge bar, navigation requests.
-class LevelHudContract {
+class LevelHudView {
  public:
-  virtual ~LevelHudContract() = default;
+  virtual ~LevelHudView() = default;
 
   Signal<> level_select_requested;  ///< The level-select button was pressed.
   Signal<> next_level_requested;    ///< The next-level button was pressed while a next level exists.
@@ -38,23 +38,23 @@ class LevelHudContract {
 };
 
 /// The touch controls at "UI/HUD/MobileControls".
-class MobileControlsContract : public LifecycleInputReceiver {
+class MobileControlsView : public LifecycleInputReceiver {
  public:
   /// A touch began on the level-select button (after its click sound and pressed look).
   Signal<> level_select_requested;
 };
 
 /// The hint panel's access mode: direct panels show their own authored hint text.
-class HintAccessMode {
+class HintAccessModeSource {
  public:
-  virtual ~HintAccessMode() = default;
+  virtual ~HintAccessModeSource() = default;
   virtual bool is_direct_hint_mode() const = 0;
 };
 
 /// The keyed hint panel at "UI/HUD/RewardHintPanel".
-class RewardHintPanelContract {
+class RewardHintPanelView {
  public:
-  virtual ~RewardHintPanelContract() = default;
+  virtual ~RewardHintPanelView() = default;
 
   /// The hint button was pressed after set_unlocked(true); carries the panel's level key.
   Signal<std::string> hint_replay_requested;
@@ -74,9 +74,9 @@ class HintCardView {
 };
 
 /// The assist-push entry button at "UI/HUD/AssistPushRewardPanel".
-class AssistPushRewardPanelContract {
+class AssistPushRewardPanelView {
  public:
-  virtual ~AssistPushRewardPanelContract() = default;
+  virtual ~AssistPushRewardPanelView() = default;
   virtual bool validate_authored_contract(const std::string& level_key, const std::string& ability_key) = 0;
   virtual void set_level_key(const std::string& level_key) = 0;
   virtual void set_ability_key(const std::string& ability_key) = 0;

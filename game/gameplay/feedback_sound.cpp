@@ -1,5 +1,4 @@
-#pragma once
-/// The game's way of playing a feedback sound player: stamp it, stop it, play it from the start.
+#include "game/gameplay/feedback_sound.h"
 
 #include <cstdint>
 
@@ -10,13 +9,11 @@
 
 namespace qv {
 
-/// Plays `node` when it is a sound player; anything else (or null) is skipped.
-inline void play_feedback_sound(Node* node) {
+void play_feedback_sound(Node* node) {
   auto* playback = dynamic_cast<AudioPlayback*>(node);
   if (!playback) return;
   SceneTree* tree = node->get_tree();
-  int64_t now = tree ? int64_t(tree->os().get_ticks_msec()) : 0;
-  node->set_meta("last_feedback_play_time_msec", now);
+  node->set_meta("last_feedback_play_time_msec", tree ? int64_t(tree->os().get_ticks_msec()) : int64_t(0));
   playback->stop();
   playback->play();
 }
