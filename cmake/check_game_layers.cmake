@@ -2,12 +2,14 @@
 # Usage: cmake -DGAME_DIR=<folder holding the game's folders> -P check_game_layers.cmake
 #
 # Lowest first. A folder includes its own files and folders of lower layers only, so folders of one
-# layer talk to each other through game/gameplay.
+# layer talk to each other through game/gameplay: the level root and its props never include the
+# player, nor the player a level.
 set(game_layers
   "platform"
   "app"
   "gameplay"
-  "ball goals levels player"
+  "ball goals"
+  "levels player"
   "ui")
 
 if(NOT GAME_DIR)
