@@ -18,10 +18,8 @@ void AppLifecycleService::_ready() {
     log_error("AppLifecycleService requires PlatformRuntime.");
     return;
   }
-  if (!runtime->app_hidden.is_connected(this, &AppLifecycleService::_on_app_hidden))
-    runtime->app_hidden.connect(this, &AppLifecycleService::_on_app_hidden);
-  if (!runtime->app_shown.is_connected(this, &AppLifecycleService::_on_app_shown))
-    runtime->app_shown.connect(this, &AppLifecycleService::_on_app_shown);
+  runtime->app_hidden.connect_once(this, &AppLifecycleService::_on_app_hidden);
+  runtime->app_shown.connect_once(this, &AppLifecycleService::_on_app_shown);
 }
 
 void AppLifecycleService::_on_app_hidden() {

@@ -21,8 +21,7 @@ QV_REGISTER_CLASS(BounceWall) {
 void BounceWall::_ready() {
   add_to_group("bounce_wall");
   if (!get_node_as<Node3D>(target_path)) log_error("BounceWall is missing its authored target node.");
-  if (!body_entered.is_connected(this, &BounceWall::_on_body_entered))
-    body_entered.connect(this, &BounceWall::_on_body_entered);
+  body_entered.connect_once(this, &BounceWall::_on_body_entered);
 }
 
 bool BounceWall::_goal_is_active() const {

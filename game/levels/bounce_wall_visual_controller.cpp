@@ -30,8 +30,8 @@ void BounceWallVisualController::_ready() {
   } else if (!activator) {
     log_error("BounceWallVisualController requires HiddenGoalActivator.active_changed.");
     log_error("BounceWallVisualController requires HiddenGoalActivator.is_active.");
-  } else if (!activator->active_changed.is_connected(this, &BounceWallVisualController::set_guides_active)) {
-    activator->active_changed.connect(this, &BounceWallVisualController::set_guides_active);
+  } else {
+    activator->active_changed.connect_once(this, &BounceWallVisualController::set_guides_active);
   }
   _alpha = activator && activator->is_active() ? active_alpha : inactive_alpha;
   _target_alpha = _alpha;

@@ -27,14 +27,12 @@ void HiddenGoalActivator::_ready() {
   if (!get_node_as<Area3D>(hidden_goal_area_path)) log_error("HiddenGoalActivator is missing its authored HiddenGoalArea.");
   if (active_collision_mask == 0) log_error("HiddenGoalActivator requires a nonzero active_collision_mask.");
   if (auto* button = get_node_as<PressureButton>(pressure_button_path)) {
-    if (!button->pressed_changed.is_connected(this, &HiddenGoalActivator::_on_pressed_changed))
-      button->pressed_changed.connect(this, &HiddenGoalActivator::_on_pressed_changed);
+    button->pressed_changed.connect_once(this, &HiddenGoalActivator::_on_pressed_changed);
   } else {
     log_error("HiddenGoalActivator is missing its authored PressureButton.");
   }
   if (auto* level = get_node_as<LevelManager>(level_manager_path)) {
-    if (!level->level_reset.is_connected(this, &HiddenGoalActivator::_on_level_reset))
-      level->level_reset.connect(this, &HiddenGoalActivator::_on_level_reset);
+    level->level_reset.connect_once(this, &HiddenGoalActivator::_on_level_reset);
   }
   set_active(start_active);
 }

@@ -24,6 +24,7 @@
 #include "game/gameplay/body_identity.h"
 #include "game/gameplay/feedback_sound.h"
 #include "game/gameplay/hud_views.h"
+#include "game/gameplay/offered_operation.h"
 #include "game/gameplay/player_interfaces.h"
 #include "game/gameplay/transform_resettable.h"
 #include "game/platform/platform_runtime.h"
@@ -103,37 +104,39 @@ void LevelManager::_ready() {
 }
 
 void LevelManager::_request_gameplay_music() {
-  Node* service = get_tree()->get_service("AudioService");
-  if (!service) {
-    log_error("LevelManager could not find the global service AudioService.");
-    return;
-  }
-  auto* audio = dynamic_cast<AudioService*>(service);
-  if (!audio) {
-    log_error("AudioService must expose play_gameplay_music().");
-    return;
-  }
-  audio->play_gameplay_music();
+  if (auto* audio = find_service_offering<AudioService>(*this, "AudioService",
+                                                        "LevelManager could not find the global service AudioService.",
+                                                        "AudioService must expose play_gameplay_music()."))
+    audio->play_gameplay_music();
 }
 
 void LevelManager::_cache_runtime_nodes() {
-  _player = get_node_as<CharacterBody3D>(player_path);
-  _ball = get_node_as<RigidBody3D>(ball_path);
-  _hud = get_node_as<Control>(hud_path);
-  _mobile_controls = get_node_as<Control>(mobile_controls_path);
-  _reward_hint_panel = get_node_as<Control>(reward_hint_panel_path);
+  _cache_runtime_node_references({.player = "Level01OwnGoal is missing authored Player node.",
+                                  .ball = "Level01OwnGoal is missing authored Ball node.",
+                                  .hud = "Level01OwnGoal is missing authored HUD node.",
+                                  .mobile_controls = "LevelManager is missing authored MobileControls node.",
+                                  .reward_hint_panel = "LevelManager is missing authored RewardHintPanel node."});
+}
+
+void LevelManager::_cache_runtime_node_references(const RuntimeNodeMessages& missing) {
+  // A node of another kind counts as missing.
+  _player = find_node_offering<CharacterBody3D>(*this, player_path, missing.player, missing.player);
+  _ball = find_node_offering<RigidBody3D>(*this, ball_path, missing.ball, missing.ball);
+  _hud = find_node_offering<Control>(*this, hud_path, missing.hud, missing.hud);
+  _mobile_controls =
+      find_node_offering<Control>(*this, mobile_controls_path, missing.mobile_controls, missing.mobile_controls);
+  _reward_hint_panel =
+      find_node_offering<Control>(*this, reward_hint_panel_path, missing.reward_hint_panel, missing.reward_hint_panel);
   _assist_push_reward_panel = get_node_as<Control>(assist_push_reward_panel_path);
   _assist_push_hitbox = get_node_as<Area3D>(assist_push_hitbox_path);
   _goal_completed_audio = get_node_or_null(goal_completed_audio_path);
   _goal_failed_audio = get_node_or_null(goal_failed_audio_path);
   _level_reset_audio = get_node_or_null(level_reset_audio_path);
-
-  if (!_player) log_error("Level01OwnGoal is missing authored Player node.");
-  if (!_ball) log_error("Level01OwnGoal is missing authored Ball node.");
-  if (!_hud) log_error("Level01OwnGoal is missing authored HUD node.");
-  if (!_mobile_controls) log_error("LevelManager is missing authored MobileControls node.");
-  if (!_reward_hint_panel) log_error("LevelManager is missing authored RewardHintPanel node.");
 }
+
+CharacterBody3D* LevelManager::_get_player() const { return _player.get(); }
+RigidBody3D* LevelManager::_get_ball() const { return _ball.get(); }
+Control* LevelManager::_get_hud() const { return _hud.get(); }
 
 void LevelManager::_wire_goal_triggers() {
   std::vector<Node*> stack{this};
@@ -149,25 +152,17 @@ void LevelManager::_wire_goal_triggers() {
     auto* source = dynamic_cast<GoalEnteredSource*>(volume);
     if (!source && !volume->is_in_group("goal_trigger")) continue;
     if (!volume->is_in_group("goal_trigger")) volume->add_to_group("goal_trigger");
-    if (source && !source->goal_entered.is_connected(this, &LevelManager::handle_goal))
-      source->goal_entered.connect(this, &LevelManager::handle_goal);
+    if (source) source->goal_entered.connect_once(this, &LevelManager::handle_goal);
   }
 }
 
 void LevelManager::_wire_ball_feedback() {
   RigidBody3D* ball = _ball.get();
   if (!ball) return;
-  if (auto* kicks = dynamic_cast<KickedSource*>(ball)) {
-    if (!kicks->kicked.is_connected(this, &LevelManager::_on_ball_kicked))
-      kicks->kicked.connect(this, &LevelManager::_on_ball_kicked);
-  }
-  auto* resets = dynamic_cast<ResetAppliedSource*>(ball);
-  if (!resets) {
-    log_error("LevelManager Ball must expose the reset_applied signal.");
-    return;
-  }
-  if (!resets->reset_applied.is_connected(this, &LevelManager::_on_ball_reset_applied))
-    resets->reset_applied.connect(this, &LevelManager::_on_ball_reset_applied);
+  if (auto* kicks = dynamic_cast<KickedSource*>(ball)) kicks->kicked.connect_once(this, &LevelManager::_on_ball_kicked);
+  if (auto* resets =
+          offered_operation<ResetAppliedSource>(ball, "", "LevelManager Ball must expose the reset_applied signal."))
+    resets->reset_applied.connect_once(this, &LevelManager::_on_ball_reset_applied);
 }
 
 void LevelManager::_wire_hud_navigation() {
@@ -175,17 +170,12 @@ void LevelManager::_wire_hud_navigation() {
   if (!hud_node) return;
   if (auto* hud = dynamic_cast<LevelHudView*>(hud_node)) {
     hud->set_next_level_available(_has_next_level());
-    if (!hud->level_select_requested.is_connected(this, &LevelManager::_on_level_select_requested))
-      hud->level_select_requested.connect(this, &LevelManager::_on_level_select_requested);
-    if (!hud->next_level_requested.is_connected(this, &LevelManager::_on_next_level_requested))
-      hud->next_level_requested.connect(this, &LevelManager::_on_next_level_requested);
-    if (!hud->retry_requested.is_connected(this, &LevelManager::_on_retry_requested))
-      hud->retry_requested.connect(this, &LevelManager::_on_retry_requested);
+    hud->level_select_requested.connect_once(this, &LevelManager::_on_level_select_requested);
+    hud->next_level_requested.connect_once(this, &LevelManager::_on_next_level_requested);
+    hud->retry_requested.connect_once(this, &LevelManager::_on_retry_requested);
   }
-  if (auto* controls = dynamic_cast<MobileControlsView*>(_mobile_controls.get())) {
-    if (!controls->level_select_requested.is_connected(this, &LevelManager::_on_level_select_requested))
-      controls->level_select_requested.connect(this, &LevelManager::_on_level_select_requested);
-  }
+  if (auto* controls = dynamic_cast<MobileControlsView*>(_mobile_controls.get()))
+    controls->level_select_requested.connect_once(this, &LevelManager::_on_level_select_requested);
 }
 
 void LevelManager::_wire_reward_hint_panel() {
@@ -205,17 +195,15 @@ void LevelManager::_wire_reward_hint_panel() {
     log_error("LevelManager requires an authored stable level_key before enabling reward hints.");
     return;
   }
-  if (!panel) {
-    log_error("RewardHintPanel must expose validate_authored_contract(level_key).");
-    return;
-  }
+  panel = offered_operation<RewardHintPanelView>(panel_node, "",
+                                                 "RewardHintPanel must expose validate_authored_contract(level_key).");
+  if (!panel) return;
   if (!panel->validate_authored_contract(level_key)) {
     log_error("LevelManager found an invalid RewardHintPanel contract.");
     return;
   }
   panel->set_level_key(level_key);
-  if (!panel->hint_replay_requested.is_connected(this, &LevelManager::_on_reward_hint_replay_requested))
-    panel->hint_replay_requested.connect(this, &LevelManager::_on_reward_hint_replay_requested);
+  panel->hint_replay_requested.connect_once(this, &LevelManager::_on_reward_hint_replay_requested);
   panel->set_unlocked(true);
 }
 
@@ -236,20 +224,16 @@ void LevelManager::_wire_assist_push_reward_panel() {
     log_error("LevelManager found AssistPushRewardPanel without authored AssistPushHitbox.");
     return;
   }
-  auto* panel = dynamic_cast<AssistPushRewardPanelView*>(panel_node);
-  if (!panel) {
-    log_error("AssistPushRewardPanel must expose validate_authored_contract(level_key, ability_key).");
-    return;
-  }
+  auto* panel = offered_operation<AssistPushRewardPanelView>(
+      panel_node, "", "AssistPushRewardPanel must expose validate_authored_contract(level_key, ability_key).");
+  if (!panel) return;
   if (!panel->validate_authored_contract(level_key, ASSIST_PUSH_ABILITY_KEY)) {
     log_error("LevelManager found an invalid AssistPushRewardPanel contract.");
     return;
   }
-  auto* volume = dynamic_cast<AssistPushUnlockable*>(volume_node);
-  if (!volume) {
-    log_error("AssistPushHitbox must expose validate_authored_contract().");
-    return;
-  }
+  auto* volume = offered_operation<AssistPushUnlockable>(volume_node, "",
+                                                         "AssistPushHitbox must expose validate_authored_contract().");
+  if (!volume) return;
   if (!volume->validate_authored_contract()) {
     log_error("LevelManager found an invalid AssistPushHitbox contract.");
     return;
@@ -304,11 +288,8 @@ bool LevelManager::fail_level(Node3D* goal_node) {
   // The state is set before any event, so an outcome asked from a listener is refused.
   WeakRef<Node3D> goal(goal_node);
   _state = FAILED;
-  _apply_mouse_mode_for_state();
-  level_state_changed.emit(int(FAILED));
-  _show_result_pending_hud();
-  _flash_goal(_resolve_feedback_goal(goal.get(), own_goal_path), _warning_material, GOAL_FLASH_SECONDS);
-  play_feedback_sound(_goal_failed_audio.get());
+  _announce_level_state();
+  _show_outcome_feedback(goal.get());
   _show_current_result_hud();
   return true;
 }
@@ -317,11 +298,8 @@ bool LevelManager::complete_level(Node3D* goal_node) {
   if (!is_playing()) return false;
   WeakRef<Node3D> goal(goal_node);
   _state = COMPLETED;
-  _apply_mouse_mode_for_state();
-  level_state_changed.emit(int(COMPLETED));
-  _show_result_pending_hud();
-  _flash_goal(_resolve_feedback_goal(goal.get(), target_goal_path), _success_material, GOAL_FLASH_SECONDS);
-  play_feedback_sound(_goal_completed_audio.get());
+  _announce_level_state();
+  _show_outcome_feedback(goal.get());
   _record_level_progress();
   _show_current_result_hud();
   return true;
@@ -387,29 +365,33 @@ void LevelManager::_apply_mouse_mode_for_state() {
     runtime->apply_pointer_mode(int(_state == PLAYING ? MouseMode::CAPTURED : MouseMode::VISIBLE));
 }
 
+void LevelManager::_announce_level_state() {
+  _apply_mouse_mode_for_state();
+  level_state_changed.emit(int(_state));
+}
+
+void LevelManager::_show_outcome_feedback(Node3D* goal_node) {
+  // Held weakly: the pending display's listeners may free the goal.
+  WeakRef<Node3D> goal(goal_node);
+  const bool failed = _state == FAILED;
+  _show_result_pending_hud();
+  _flash_goal(_resolve_feedback_goal(goal.get(), failed ? own_goal_path : target_goal_path),
+              failed ? _warning_material : _success_material, GOAL_FLASH_SECONDS);
+  play_feedback_sound(failed ? _goal_failed_audio.get() : _goal_completed_audio.get());
+}
+
 void LevelManager::_show_result_pending_hud() {
-  Control* hud_node = _hud.get();
-  if (!hud_node) return;
-  if (auto* hud = dynamic_cast<LevelHudView*>(hud_node))
+  if (auto* hud = offered_operation<LevelHudView>(_hud.get(), "", "LevelHUD must expose show_result_pending()."))
     hud->show_result_pending();
-  else
-    log_error("LevelHUD must expose show_result_pending().");
 }
 
 void LevelManager::_show_current_result_hud() {
-  Control* hud_node = _hud.get();
-  if (!hud_node) return;
-  auto* hud = dynamic_cast<LevelHudView*>(hud_node);
   if (_state == FAILED) {
-    if (hud)
+    if (auto* hud = offered_operation<LevelHudView>(_hud.get(), "", "LevelHUD must expose show_failed()."))
       hud->show_failed();
-    else
-      log_error("LevelHUD must expose show_failed().");
   } else if (_state == COMPLETED) {
-    if (hud)
+    if (auto* hud = offered_operation<LevelHudView>(_hud.get(), "", "LevelHUD must expose show_completed()."))
       hud->show_completed();
-    else
-      log_error("LevelHUD must expose show_completed().");
   }
 }
 
@@ -445,17 +427,11 @@ Node* LevelManager::_get_level_progress_store() {
 }
 
 void LevelManager::_record_level_progress() {
-  Node* service = _get_level_progress_store();
-  if (!service) {
-    log_error("LevelManager progress tracking could not find the global service LevelProgressStore.");
-    return;
-  }
-  auto* store = dynamic_cast<LevelProgressStore*>(service);
-  if (!store) {
-    log_error("LevelProgressStore must expose complete_level_key(level_key).");
-    return;
-  }
-  store->complete_level_key(level_key);
+  if (auto* store = offered_operation<LevelProgressStore>(
+          _get_level_progress_store(),
+          "LevelManager progress tracking could not find the global service LevelProgressStore.",
+          "LevelProgressStore must expose complete_level_key(level_key)."))
+    store->complete_level_key(level_key);
 }
 
 // --- Reset ------------------------------------------------------------------------------------------
@@ -463,19 +439,12 @@ void LevelManager::_record_level_progress() {
 void LevelManager::reset_level(bool show_feedback) {
   if (_reset_in_progress) return;
   RigidBody3D* ball = _ball.get();
-  if (!ball) {
-    log_error("LevelManager cannot reset without the authored Ball node.");
+  auto* physics_reset = offered_operation<PhysicsResettable>(
+      ball, "LevelManager cannot reset without the authored Ball node.",
+      "LevelManager Ball must expose request_physics_reset_to_transform(target_transform).");
+  if (!physics_reset || !offered_operation<ResetAppliedSource>(
+                            ball, "", "LevelManager Ball must emit reset_applied(sequence) after its physics reset."))
     return;
-  }
-  auto* physics_reset = dynamic_cast<PhysicsResettable*>(ball);
-  if (!physics_reset) {
-    log_error("LevelManager Ball must expose request_physics_reset_to_transform(target_transform).");
-    return;
-  }
-  if (!dynamic_cast<ResetAppliedSource*>(ball)) {
-    log_error("LevelManager Ball must emit reset_applied(sequence) after its physics reset.");
-    return;
-  }
   _reset_in_progress = true;
   _pending_reset_show_feedback = show_feedback;
   _cancel_active_player_interactions();
@@ -503,8 +472,7 @@ void LevelManager::_commit_level_reset(int sequence) {
   _reset_in_progress = false;
   bool show_feedback = _pending_reset_show_feedback;
   _state = PLAYING;
-  _apply_mouse_mode_for_state();
-  level_state_changed.emit(int(PLAYING));
+  _announce_level_state();
 
   if (auto* player = dynamic_cast<TransformResettable*>(_player.get()))
     player->reset_to_transform(_player_spawn_transform);
@@ -538,13 +506,10 @@ void LevelManager::cancel_active_player_interactions_for_modal() { _cancel_activ
 void LevelManager::_cancel_active_player_interactions() {
   Node* player = _player.get();
   if (!player) return;
-  Node* interactor = player->get_node_or_null(NodePath("KickInteractor"));
-  if (!interactor) return;
-  if (auto* kick = dynamic_cast<KickSuppressible*>(interactor))
+  if (auto* kick = find_node_offering<KickSuppressible>(
+          *player, NodePath("KickInteractor"), "",
+          "KickInteractor must expose suppress_kick_until_released() so reset cannot reuse the retry click as a kick."))
     kick->suppress_kick_until_released();
-  else
-    log_error(
-        "KickInteractor must expose suppress_kick_until_released() so reset cannot reuse the retry click as a kick.");
 }
 
 void LevelManager::_watch_out_of_bounds() {
@@ -607,12 +572,9 @@ void LevelManager::_change_scene(const std::string& scene_path, const std::strin
     return;
   }
   if (PlatformRuntime* runtime = platform_runtime(tree)) runtime->apply_pointer_mode(int(MouseMode::VISIBLE));
-  auto* transition = tree->service<SceneTransition>("SceneTransition");
-  if (!transition) {
-    log_error("LevelManager could not find the global service SceneTransition.");
-    return;
-  }
-  transition->change_scene_to_file(scene_path, label);
+  const char* missing = "LevelManager could not find the global service SceneTransition.";
+  if (auto* transition = find_service_offering<SceneTransition>(*this, "SceneTransition", missing, missing))
+    transition->change_scene_to_file(scene_path, label);
 }
 
 void LevelManager::_on_reward_hint_replay_requested(std::string requested_level_key) {
@@ -624,17 +586,10 @@ void LevelManager::_on_reward_hint_replay_requested(std::string requested_level_
 }
 
 void LevelManager::_show_reward_hint_card() {
-  Control* panel = _reward_hint_panel.get();
-  if (!panel) {
-    log_error("Cannot show reward hint card because RewardHintPanel is missing.");
-    return;
-  }
-  auto* card = dynamic_cast<HintCardView*>(panel);
-  if (!card) {
-    log_error("RewardHintPanel must expose show_hint(level_key).");
-    return;
-  }
-  card->show_hint(level_key);
+  if (auto* card = offered_operation<HintCardView>(_reward_hint_panel.get(),
+                                                   "Cannot show reward hint card because RewardHintPanel is missing.",
+                                                   "RewardHintPanel must expose show_hint(level_key)."))
+    card->show_hint(level_key);
 }
 
 }  // namespace qv

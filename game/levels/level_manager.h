@@ -100,30 +100,48 @@ class LevelManager : public Node3D, public PlayStateSource {
   void _process(double delta) override;
   void _physics_process(double delta) override;
 
-  // --- Start-up steps ---------------------------------------------------------------------------
-  void _request_gameplay_music();
-  /// Fills the ten node references from their settings; one error per missing required node.
+  // --- For the tutorial root and other subclasses -----------------------------------------------
+  /// The messages the node cache logs for a missing required node (empty: not reported).
+  struct RuntimeNodeMessages {
+    std::string player;
+    std::string ball;
+    std::string hud;
+    std::string mobile_controls;
+    std::string reward_hint_panel;
+  };
+  /// Fills the ten node references from their settings with the level root's messages; a
+  /// subclass overrides it to call _cache_runtime_node_references with its own.
   virtual void _cache_runtime_nodes();
-  void _wire_goal_triggers();
-  void _wire_ball_feedback();
-  void _wire_hud_navigation();
-  void _wire_reward_hint_panel();
-  void _wire_assist_push_reward_panel();
-  void _store_spawn_transforms();
-  void _cache_goal_feedback(Node3D* goal);
+  /// Fills the ten node references from their settings; a node of another kind counts as missing.
+  void _cache_runtime_node_references(const RuntimeNodeMessages& missing);
+  CharacterBody3D* _get_player() const;
+  RigidBody3D* _get_ball() const;
+  Control* _get_hud() const;
 
-  // --- Outcome helpers (also used by the tutorial root) -----------------------------------------
-  void _apply_mouse_mode_for_state();
+  LevelState _get_state() const { return _state; }
+  /// Sets the state without any event; an outcome calls _announce_level_state next.
+  void _set_state(LevelState state) { _state = state; }
+  bool _is_reset_in_progress() const { return _reset_in_progress; }
+  /// The physics frame of the last reset commit; goal reports stamped at or before it are stale.
+  int64_t _get_last_reset_physics_frame() const { return _last_reset_physics_frame; }
+
+  /// The pointer mode for the state, then level_state_changed with it.
+  void _announce_level_state();
+  /// An outcome's feedback for the current state: the HUD's pending result, the flash of the goal
+  /// resolved from `goal_node` (falling back to GoalOwn or GoalTarget), the outcome's sound.
+  void _show_outcome_feedback(Node3D* goal_node);
   void _show_result_pending_hud();
+  /// The failed or completed result display for the current state; nothing while playing.
   void _show_current_result_hud();
   /// `goal_node` when it has a TeamColorFeedback child, else the 3D node at `fallback_path`.
   Node3D* _resolve_feedback_goal(Node3D* goal_node, const NodePath& fallback_path) const;
+  /// Overrides the goal's feedback meshes with `material` for `duration` seconds; the running
+  /// flash of the same goal only restarts its time.
   void _flash_goal(Node3D* goal, const std::shared_ptr<Material>& material, double duration);
-  void _restore_goal_feedback(Node3D* goal);
+  const std::shared_ptr<StandardMaterial3D>& _get_warning_material() const { return _warning_material; }
+  const std::shared_ptr<StandardMaterial3D>& _get_success_material() const { return _success_material; }
   /// The LevelProgressStore service node (looked up once), or null.
   Node* _get_level_progress_store();
-  void _record_level_progress();
-  bool _is_current_goal_contact(Node3D* ball, Area3D* trigger) const;
 
   // --- Handlers ---------------------------------------------------------------------------------
   void _on_ball_kicked(Node3D* ball, Vector3 direction, Vector3 impulse, Vector3 contact_point);
@@ -132,16 +150,38 @@ class LevelManager : public Node3D, public PlayStateSource {
   void _on_next_level_requested();
   void _on_retry_requested();
   void _on_reward_hint_replay_requested(std::string requested_level_key);
+
+ private:
+  // --- Start-up steps ---------------------------------------------------------------------------
+  void _request_gameplay_music();
+  void _wire_goal_triggers();
+  void _wire_ball_feedback();
+  void _wire_hud_navigation();
+  void _wire_reward_hint_panel();
+  void _wire_assist_push_reward_panel();
+  void _store_spawn_transforms();
+  void _cache_goal_feedback(Node3D* goal);
+
+  void _apply_mouse_mode_for_state();
+  void _restore_goal_feedback(Node3D* goal);
+  void _record_level_progress();
+  bool _is_current_goal_contact(Node3D* ball, Area3D* trigger) const;
   void _show_reward_hint_card();
   void _change_scene(const std::string& scene_path, const std::string& label);
   void _cancel_active_player_interactions();
+  void _commit_level_reset(int sequence);
+  void _watch_out_of_bounds();
 
   static bool _is_valid_level_key(const std::string& key);
   static int _extract_level_index(const std::string& key);
   static bool _is_assist_push_level_key(const std::string& key);
   bool _has_next_level() const { return !next_level_scene_path.empty(); }
+  static std::shared_ptr<StandardMaterial3D> _make_material(Color albedo, Color emission = Color(0, 0, 0, 1),
+                                                            float emission_energy = 0.0f);
+  static void _collect_meshes(Node* node, std::vector<MeshInstance3D*>& out);
+  static void _collect_collision_shapes(Node* node, std::vector<CollisionShape3D*>& out);
+  static std::vector<MeshInstance3D*> _flashable_meshes(Node3D* goal);
 
-  // --- State the tutorial root reads and sets ---------------------------------------------------
   LevelState _state = PLAYING;
   bool _reset_in_progress = false;
   int64_t _last_reset_physics_frame = -1;
@@ -163,21 +203,11 @@ class LevelManager : public Node3D, public PlayStateSource {
   WeakRef<Node> _goal_failed_audio;
   WeakRef<Node> _level_reset_audio;
 
- private:
-  static std::shared_ptr<StandardMaterial3D> _make_material(Color albedo, Color emission = Color(0, 0, 0, 1),
-                                                            float emission_energy = 0.0f);
-  static void _collect_meshes(Node* node, std::vector<MeshInstance3D*>& out);
-  static void _collect_collision_shapes(Node* node, std::vector<CollisionShape3D*>& out);
-  static std::vector<MeshInstance3D*> _flashable_meshes(Node3D* goal);
-  void _commit_level_reset(int sequence);
-  void _watch_out_of_bounds();
-
   WeakRef<Node3D> _active_goal;
   double _goal_flash_time = 0.0;
   /// The override each feedback mesh of GoalOwn and GoalTarget carried at start-up, by identity.
   std::map<uint64_t, std::shared_ptr<Material>> _cached_feedback_materials;
   WeakRef<Node> _level_progress_store;
-  bool _level_progress_store_looked_up = false;
 };
 
 }  // namespace qv

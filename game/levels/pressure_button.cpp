@@ -34,10 +34,8 @@ void PressureButton::_ready() {
   if (!area) {
     log_error("PressureButton is missing its authored ButtonArea.");
   } else {
-    if (!area->body_entered.is_connected(this, &PressureButton::_on_body_entered))
-      area->body_entered.connect(this, &PressureButton::_on_body_entered);
-    if (!area->body_exited.is_connected(this, &PressureButton::_on_body_exited))
-      area->body_exited.connect(this, &PressureButton::_on_body_exited);
+    area->body_entered.connect_once(this, &PressureButton::_on_body_entered);
+    area->body_exited.connect_once(this, &PressureButton::_on_body_exited);
   }
   auto* player = get_node_as<AudioStreamPlayer>(press_audio_path);
   if (!player)

@@ -23,8 +23,7 @@ void VerticalPropMotionHint::_ready() {
   if (!node) {
     log_error("VerticalPropMotionHint requires a LevelManager at %s.", level_manager_path.to_string());
   } else if (auto* manager = dynamic_cast<LevelManager*>(node)) {
-    if (!manager->level_reset.is_connected(this, &VerticalPropMotionHint::_on_level_reset))
-      manager->level_reset.connect(this, &VerticalPropMotionHint::_on_level_reset);
+    manager->level_reset.connect_once(this, &VerticalPropMotionHint::_on_level_reset);
   } else {
     log_error("VerticalPropMotionHint level manager must expose level_reset.");
   }

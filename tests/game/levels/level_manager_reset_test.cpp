@@ -19,7 +19,7 @@ TEST(LevelManagerReset, FromFailedKeepsTheResultUntilTheCommit) {
   EXPECT_EQ(rig.level->get_level_state(), LevelManager::FAILED) << "the state stays until the commit";
   EXPECT_EQ(rig.kick->suppressions, 2);
   EXPECT_TRUE(rig.calls.empty()) << "the first phase touches neither state nor HUD";
-  EXPECT_EQ(rig.override_of(rig.own_feedback), rig.level->_warning_material);
+  EXPECT_EQ(rig.override_of(rig.own_feedback), rig.level->_get_warning_material());
 
   rig.level->reset_level(true);
   EXPECT_EQ(rig.ball->requests, 2) << "a second request while one runs never reaches the ball";
@@ -36,7 +36,7 @@ TEST(LevelManagerReset, FromFailedKeepsTheResultUntilTheCommit) {
   EXPECT_EQ(rig.player->get_global_position(), Vector3(0, 0, 6));
   EXPECT_EQ(rig.ball->get_global_position(), Vector3(0, 0.33f, 3));
   EXPECT_EQ(rig.own_area->rearms, 2);
-  EXPECT_NE(rig.override_of(rig.own_feedback), rig.level->_warning_material) << "the commit ends the flash";
+  EXPECT_NE(rig.override_of(rig.own_feedback), rig.level->_get_warning_material()) << "the commit ends the flash";
   EXPECT_EQ(rig.tree().input().get_mouse_mode(), MouseMode::CAPTURED);
 }
 
@@ -47,9 +47,9 @@ TEST(LevelManagerReset, CommitEndsEveryFlashAtOnce) {
   auto* rule_goal = rig.level->get_node_or_null(NodePath("Gameplay"))->create_child<Node3D>("RuleGoal");
   auto* rule_mesh = rule_goal->create_child<MeshInstance3D>("TeamColorFeedback");
   rig.start();
-  rig.level->_flash_goal(rig.own_goal, rig.level->_warning_material, 1.5);
-  rig.level->_flash_goal(rig.target_goal, rig.level->_success_material, 1.5);
-  rig.level->_flash_goal(rule_goal, rig.level->_warning_material, 1.5);
+  rig.level->_flash_goal(rig.own_goal, rig.level->_get_warning_material(), 1.5);
+  rig.level->_flash_goal(rig.target_goal, rig.level->_get_success_material(), 1.5);
+  rig.level->_flash_goal(rule_goal, rig.level->_get_warning_material(), 1.5);
   rig.level->reset_level(true);
   rig.stepper.step_frames(1);
   EXPECT_EQ(rig.override_of(rig.own_feedback), authored_own);

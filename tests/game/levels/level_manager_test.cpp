@@ -32,7 +32,7 @@ TEST(LevelManagerStart, OpensWithASilentResetThatCommitsWhenTheBallAnswers) {
   EXPECT_EQ(rig.player->get_global_position(), Vector3(0, 0, 6));
   EXPECT_EQ(rig.own_area->rearms, 1);
   EXPECT_EQ(rig.target_area->rearms, 1);
-  EXPECT_EQ(rig.level->_last_reset_physics_frame, rig.tree().get_physics_frames());
+  EXPECT_EQ(rig.level->_get_last_reset_physics_frame(), rig.tree().get_physics_frames());
   EXPECT_EQ(rig.tree().input().get_mouse_mode(), MouseMode::CAPTURED);
 }
 
@@ -86,8 +86,8 @@ TEST(LevelManagerGoals, JudgesOnlyPlayingStampedBallContacts) {
     body->set_global_position(area->get_global_position() + c.offset);
     area->set_monitoring(c.monitoring);
     int64_t frame = -1;
-    if (c.stamp == AT_RESET) frame = rig.level->_last_reset_physics_frame;
-    if (c.stamp == AFTER_RESET) frame = rig.level->_last_reset_physics_frame + 1;
+    if (c.stamp == AT_RESET) frame = rig.level->_get_last_reset_physics_frame();
+    if (c.stamp == AFTER_RESET) frame = rig.level->_get_last_reset_physics_frame() + 1;
     rig.log.clear();
     rig.report_goal(area, body, frame);
     EXPECT_EQ(rig.level->get_level_state(), c.expected_state);
@@ -178,8 +178,8 @@ TEST(LevelManagerOutcomes, CompletionRunsItsStepsInOrderAndRefusesASecondOutcome
   EXPECT_TRUE(rig.level->complete_level());
   EXPECT_FALSE(nested) << "an outcome asked from a state listener is refused";
   EXPECT_EQ(rig.calls, (CallLog{"state:2", "show_result_pending", "show_completed"}));
-  EXPECT_EQ(rig.override_of(rig.target_feedback), rig.level->_success_material);
-  EXPECT_EQ(rig.override_of(rig.net_of(rig.target_feedback)), rig.level->_success_material);
+  EXPECT_EQ(rig.override_of(rig.target_feedback), rig.level->_get_success_material());
+  EXPECT_EQ(rig.override_of(rig.net_of(rig.target_feedback)), rig.level->_get_success_material());
   EXPECT_TRUE(rig.completed_audio->has_meta("last_feedback_play_time_msec"));
   EXPECT_EQ(rig.tree().input().get_mouse_mode(), MouseMode::VISIBLE);
 
@@ -198,7 +198,7 @@ TEST(LevelManagerOutcomes, FailureShowsTheFailedResultWithTheWarningFlash) {
   rig.calls.clear();
   EXPECT_TRUE(rig.level->fail_level());
   EXPECT_EQ(rig.calls, (CallLog{"state:1", "show_result_pending", "show_failed"}));
-  EXPECT_EQ(rig.override_of(rig.own_feedback), rig.level->_warning_material);
+  EXPECT_EQ(rig.override_of(rig.own_feedback), rig.level->_get_warning_material());
   EXPECT_TRUE(rig.failed_audio->has_meta("last_feedback_play_time_msec"));
   EXPECT_FALSE(rig.completed_audio->has_meta("last_feedback_play_time_msec"));
 }
@@ -228,7 +228,7 @@ TEST(LevelManagerOutcomes, FlashesTheGivenGoalOrFallsBackToTheLevelsOwn) {
     rig.start();
     Node3D* given = c.given == NONE ? nullptr : c.given == RULE_GOAL ? rule_goal : plain;
     ASSERT_TRUE(c.fail ? rig.level->fail_level(given) : rig.level->complete_level(given));
-    auto material = c.fail ? rig.level->_warning_material : rig.level->_success_material;
+    auto material = c.fail ? rig.level->_get_warning_material() : rig.level->_get_success_material();
     MeshInstance3D* fallback = c.fail ? rig.own_feedback : rig.target_feedback;
     EXPECT_EQ(rig.override_of(fallback) == material, !c.expect_rule_goal);
     EXPECT_EQ(rig.override_of(rule_mesh) == material, c.expect_rule_goal);
@@ -246,7 +246,7 @@ TEST(LevelManagerOutcomes, TriggerParentWithoutFeedbackCompletesAndFlashesGoalTa
   rig.ball->set_global_position(area->get_global_position());
   rig.report_goal(area, rig.ball);
   EXPECT_EQ(rig.level->get_level_state(), LevelManager::FAILED);
-  EXPECT_EQ(rig.override_of(rig.own_feedback), rig.level->_warning_material);
+  EXPECT_EQ(rig.override_of(rig.own_feedback), rig.level->_get_warning_material());
 }
 
 TEST(LevelManagerOutcomes, FlashesEndAndRestoreTheStartUpOverrides) {
@@ -260,27 +260,27 @@ TEST(LevelManagerOutcomes, FlashesEndAndRestoreTheStartUpOverrides) {
 
   ASSERT_TRUE(rig.level->complete_level());
   rig.stepper.step_seconds(1.4);
-  EXPECT_EQ(rig.override_of(rig.target_feedback), rig.level->_success_material) << "still flashing at 1.4 s";
+  EXPECT_EQ(rig.override_of(rig.target_feedback), rig.level->_get_success_material()) << "still flashing at 1.4 s";
   rig.stepper.step_seconds(0.15);
   EXPECT_EQ(rig.override_of(rig.target_feedback), authored);
   EXPECT_EQ(rig.override_of(rig.net_of(rig.target_feedback)), nullptr);
 
   // A second goal's flash restores the first goal before colouring the second; uncached meshes
   // get no override back.
-  rig.level->_flash_goal(rig.own_goal, rig.level->_warning_material, 1.5);
-  rig.level->_flash_goal(extra, rig.level->_warning_material, 1.5);
-  EXPECT_NE(rig.override_of(rig.own_feedback), rig.level->_warning_material);
-  EXPECT_EQ(extra_mesh->material_override, rig.level->_warning_material);
+  rig.level->_flash_goal(rig.own_goal, rig.level->_get_warning_material(), 1.5);
+  rig.level->_flash_goal(extra, rig.level->_get_warning_material(), 1.5);
+  EXPECT_NE(rig.override_of(rig.own_feedback), rig.level->_get_warning_material());
+  EXPECT_EQ(extra_mesh->material_override, rig.level->_get_warning_material());
   rig.stepper.step_seconds(1.55);
   EXPECT_EQ(extra_mesh->material_override, nullptr);
 
   // Flashing the goal whose flash runs only restarts its time.
   auto authored_own = rig.override_of(rig.own_feedback);
-  rig.level->_flash_goal(rig.own_goal, rig.level->_warning_material, 1.5);
+  rig.level->_flash_goal(rig.own_goal, rig.level->_get_warning_material(), 1.5);
   rig.stepper.step_seconds(1.0);
-  rig.level->_flash_goal(rig.own_goal, rig.level->_success_material, 1.5);
+  rig.level->_flash_goal(rig.own_goal, rig.level->_get_success_material(), 1.5);
   rig.stepper.step_seconds(1.4);
-  EXPECT_EQ(rig.override_of(rig.own_feedback), rig.level->_warning_material);
+  EXPECT_EQ(rig.override_of(rig.own_feedback), rig.level->_get_warning_material());
   rig.stepper.step_seconds(0.15);
   EXPECT_EQ(rig.override_of(rig.own_feedback), authored_own);
 }

@@ -188,14 +188,14 @@ class TestAssistVolume : public Area3D, public AssistPushUnlockable {
 class ExposedLevelManager : public LevelManager {
  public:
   using LevelManager::_flash_goal;
-  using LevelManager::_last_reset_physics_frame;
+  using LevelManager::_get_last_reset_physics_frame;
+  using LevelManager::_get_success_material;
+  using LevelManager::_get_warning_material;
+  using LevelManager::_is_reset_in_progress;
   using LevelManager::_on_level_select_requested;
   using LevelManager::_on_next_level_requested;
   using LevelManager::_on_retry_requested;
   using LevelManager::_on_reward_hint_replay_requested;
-  using LevelManager::_reset_in_progress;
-  using LevelManager::_success_material;
-  using LevelManager::_warning_material;
 };
 
 enum class BallKind { TEST, SILENT, PLAIN, NONE };

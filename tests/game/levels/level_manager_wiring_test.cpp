@@ -313,7 +313,7 @@ TEST(LevelManagerNavigation, LevelSelectWorksDuringAResetAndFromTheTouchControls
   NavigationRig rig;
   rig.ball->auto_answer = false;
   rig.add_scene();
-  ASSERT_TRUE(rig.level->_reset_in_progress);
+  ASSERT_TRUE(rig.level->_is_reset_in_progress());
   rig.controls->level_select_requested.emit();
   EXPECT_TRUE(rig.transition->is_transitioning());
   EXPECT_EQ(rig.tree().input().get_mouse_mode(), MouseMode::VISIBLE);
