@@ -15,7 +15,7 @@
 #include "engine/render/camera3d.h"
 #include "engine/render/render_module.h"
 #include "engine/render/texture.h"
-#include "tests/engine/platform/xvfb_session.h"
+#include "tests/support/xvfb_session.h"
 
 namespace qv {
 namespace {

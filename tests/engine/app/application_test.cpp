@@ -21,7 +21,7 @@
 #include "engine/core/os.h"
 #include "engine/core/project_settings.h"
 #include "engine/core/scene_tree.h"
-#include "tests/engine/platform/xvfb_session.h"
+#include "tests/support/xvfb_session.h"
 
 namespace qv {
 

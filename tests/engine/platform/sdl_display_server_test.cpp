@@ -14,7 +14,7 @@
 #include "engine/core/project_settings.h"
 #include "engine/core/scene_tree.h"
 #include "engine/platform/sdl_display_server.h"
-#include "tests/engine/platform/xvfb_session.h"
+#include "tests/support/xvfb_session.h"
 
 namespace qv {
 namespace {

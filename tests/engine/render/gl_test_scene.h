@@ -2,20 +2,18 @@
 // A windowed tree with the GL renderer, for screenshot tests and benchmarks: a private Xvfb when
 // DISPLAY is unset, an SDL window with a GL 3.3 core context, and helpers to build lit scenes.
 
-
 #include <memory>
 #include <string>
 
 #include "engine/core/os.h"
 #include "engine/core/scene_tree.h"
-#include "engine/platform/sdl_display_server.h"
 #include "engine/render/camera3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/light3d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/render/render_module.h"
-#include "tests/engine/platform/xvfb_session.h"
+#include "tests/support/gl_window_tree.h"
 
 namespace qv::test {
 
@@ -23,22 +21,8 @@ class GLTestScene {
  public:
   /// Opens the window; ok() is false with error() saying why when no display can be had.
   explicit GLTestScene(Vector2i size = {1280, 720}) {
-    if (!XvfbSession::ensure()) {
-      _error = "no X server could be started";
-      return;
-    }
-    SdlDisplayOptions options;
-    options.size = size;
-    options.vsync = false;
-    options.resizable = false;
-    auto display = std::make_unique<SdlDisplayServer>(options);
-    if (!display->ok()) {
-      _error = display->error();
-      return;
-    }
-    SceneTreeOptions tree_options;
-    tree_options.display = std::move(display);
-    _tree = std::make_unique<SceneTree>(std::move(tree_options));
+    _tree = make_gl_window_tree(size, _error);
+    if (!_tree) return;
     _tree->get_root()->set_size(Vector2(size));
     install_render(*_tree, true);
   }

@@ -6,14 +6,13 @@
 
 #include "engine/core/os.h"
 #include "engine/core/scene_tree.h"
-#include "engine/platform/sdl_display_server.h"
 #include "engine/render/texture.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panels.h"
 #include "engine/ui/ui_module.h"
 #include "engine/ui/ui_server.h"
-#include "tests/engine/platform/xvfb_session.h"
+#include "tests/support/gl_window_tree.h"
 
 namespace qv::test {
 namespace {
@@ -62,22 +61,8 @@ int count_text_pixels(const Image& image, Rect2 area) {
 class GLUiWindow {
  public:
   explicit GLUiWindow(Vector2i size) {
-    if (!XvfbSession::ensure()) {
-      error = "no X server could be started";
-      return;
-    }
-    SdlDisplayOptions options;
-    options.size = size;
-    options.vsync = false;
-    options.resizable = false;
-    auto display = std::make_unique<SdlDisplayServer>(options);
-    if (!display->ok()) {
-      error = "no GL window: " + display->error();
-      return;
-    }
-    SceneTreeOptions tree_options;
-    tree_options.display = std::move(display);
-    tree = std::make_unique<SceneTree>(std::move(tree_options));
+    tree = make_gl_window_tree(size, error);
+    if (!tree) return;
     drawable = tree->display().window_get_size();
     tree->get_root()->set_size(Vector2(drawable));
     tree->extension<ClearPass>().size = drawable;

@@ -7,7 +7,7 @@
 #include "engine/audio/audio_stream_player.h"
 #include "engine/render/cpu_particles3d.h"
 #include "game/ball/ball_controller.h"
-#include "tests/game/goals/gameplay_fixture.h"
+#include "tests/support/gameplay_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "game/levels/bounce_wall.h"
 #include "game/levels/hidden_goal_activator.h"
-#include "tests/game/goals/gameplay_fixture.h"
+#include "tests/support/gameplay_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/render/mesh_instance3d.h"
 #include "game/levels/bounce_wall_visual_controller.h"
 #include "game/levels/hidden_goal_activator.h"
-#include "tests/game/goals/gameplay_fixture.h"
+#include "tests/support/gameplay_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "game/levels/hidden_goal_activator.h"
 #include "game/levels/level_manager.h"
 #include "game/levels/pressure_button.h"
-#include "tests/game/goals/gameplay_fixture.h"
+#include "tests/support/gameplay_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "game/levels/moving_decoy_keeper.h"
-#include "tests/game/goals/gameplay_fixture.h"
+#include "tests/support/gameplay_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/render/mesh_instance3d.h"
 #include "game/levels/pressure_button.h"
 #include "game/player/player_controller.h"
-#include "tests/game/goals/gameplay_fixture.h"
+#include "tests/support/gameplay_fixture.h"
 
 namespace qv::test {
 namespace {
