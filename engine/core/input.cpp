@@ -188,6 +188,14 @@ void Input::action_press(const std::string& action, float strength) { _press(act
 
 void Input::action_release(const std::string& action) { _release(action, "code", true); }
 
+void Input::action_press_as(const std::string& source, const std::string& action, float strength) {
+  _press(action, strength, "code:" + source);
+}
+
+void Input::action_release_as(const std::string& source, const std::string& action) {
+  _release(action, "code:" + source, false);
+}
+
 void Input::update_from_event(const InputEvent& event) {
   if (auto* k = dynamic_cast<const InputEventKey*>(&event)) {
     if (k->pressed) _keys_down.insert(k->keycode);

@@ -74,6 +74,11 @@ class Input {
   void action_press(const std::string& action, float strength = 1.0f);
   /// Releases an action from code; held keys bound to it no longer count until pressed again.
   void action_release(const std::string& action);
+  /// Presses an action on behalf of a named source (a virtual control). Keys and other sources
+  /// holding the same action are left alone by that source's release.
+  void action_press_as(const std::string& source, const std::string& action, float strength = 1.0f);
+  /// Ends the press of `source` alone; the action stays pressed while another source holds it.
+  void action_release_as(const std::string& source, const std::string& action);
 
   /// Updates action states from an event (called by the tree before dispatching it).
   void update_from_event(const InputEvent& event);

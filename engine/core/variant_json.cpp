@@ -277,10 +277,30 @@ bool variant_from_json(const Json& j, const PropertyType& type, Variant& out, st
       out = std::move(a);
       return true;
     }
-    case Variant::Type::DICTIONARY:
+    case Variant::Type::DICTIONARY: {
       if (!j.is_object()) return fail(error, "an object", j);
-      out = untyped_from_json(j);
+      // Values written as inline resources ({"type": "StyleBoxFlat", ...}) become resources, so
+      // scenes can author per-node styles in override tables.
+      Dictionary d;
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        const ClassInfo* info = it->is_object() && it->contains("type") && (*it)["type"].is_string()
+                                    ? ClassDB::find((*it)["type"].get<std::string>())
+                                    : nullptr;
+        if (info && info->is_resource) {
+          std::string inner;
+          auto res = resource_from_json(*it, "Resource", inner, resolver);
+          if (!res) {
+            error = "entry '" + it.key() + "': " + inner;
+            return false;
+          }
+          d[it.key()] = res;
+        } else {
+          d[it.key()] = untyped_from_json(*it);
+        }
+      }
+      out = std::move(d);
       return true;
+    }
     case Variant::Type::RESOURCE: {
       std::string base = type.resource_class.empty() ? std::string("Resource") : type.resource_class;
       if (j.is_null()) {

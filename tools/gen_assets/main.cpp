@@ -22,6 +22,6 @@ int main(int argc, char** argv) {
     }
   }
   bool ok = gen::write_character(root) && gen::write_stadium(root) && gen::write_sky(root) &&
-            gen::write_ball_and_goal(root) && gen::write_props(root);
+            gen::write_ball_and_goal(root) && gen::write_props(root) && gen::write_touch_controls(root);
   return ok ? 0 : 1;
 }

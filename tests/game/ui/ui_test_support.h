@@ -1,0 +1,165 @@
+#pragma once
+// A headless level double for the touch controls and the controls views: a level root with a
+// play state, the player, the HUD's siblings of the controls and the real part scenes under UI/HUD.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/core/display_server.h"
+#include "engine/core/input.h"
+#include "engine/core/input_event.h"
+#include "engine/core/log.h"
+#include "engine/core/node3d.h"
+#include "engine/core/project_settings.h"
+#include "engine/core/resource.h"
+#include "engine/core/scene_tree.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_item.h"
+#include "engine/ui/control.h"
+#include "engine/ui/panels.h"
+#include "engine/ui/ui_module.h"
+#include "game/app/audio_service.h"
+#include "game/levels/level_manager.h"
+#include "game/levels/level_scene_contracts.h"
+#include "game/player/player_controller.h"
+#include "game/ui/mobile_controls.h"
+#include "tests/support/headless_stepper.h"
+
+namespace qv {
+inline void PrintTo(const Rect2& r, std::ostream* os) {
+  *os << "Rect2(" << r.position.x << ", " << r.position.y << ", " << r.size.x << ", " << r.size.y << ")";
+}
+}  // namespace qv
+
+namespace qv::test {
+
+/// The level root without its start-up and per-frame work: its play state follows a flag, so a
+/// test drives the states the controls and overlays react to.
+class LevelRootDouble : public LevelManager {
+ public:
+  bool playing = true;
+  bool is_playing() const override { return playing; }
+  /// Moves to a state as the real root announces it.
+  void enter_state(int state) {
+    playing = state == PLAYING;
+    level_state_changed.emit(state);
+  }
+
+ protected:
+  void _ready() override {}
+  void _process(double) override {}
+  void _physics_process(double) override {}
+};
+
+/// The player's kick: counts the suppressions asked of it.
+class KickSuppressorDouble : public Node, public KickSuppressor {
+ public:
+  int suppressed = 0;
+  void suppress_kick_until_released() override { ++suppressed; }
+};
+
+/// The player's assist push volume with a settable unlock.
+class AssistHitboxDouble : public Node3D, public AssistPushUnlockable {
+ public:
+  bool unlocked = false;
+  bool validate_authored_contract() override { return true; }
+  void set_unlocked(bool value) override { unlocked = value; }
+  bool is_unlocked() const override { return unlocked; }
+};
+
+inline std::shared_ptr<ProjectSettings> repo_project_settings() {
+  std::string error;
+  auto project = ProjectSettings::load_file(std::string(QUORVEL_SOURCE_DIR) + "/project.json", error);
+  EXPECT_TRUE(project) << error;
+  return project;
+}
+
+struct LevelRigOptions {
+  std::set<std::string> features{"mobile"};
+  Vector2i window_size{1280, 720};
+  /// Nodes of the controls scene to drop before it enters the tree (bad-input cases).
+  std::vector<std::string> drop_control_nodes;
+  bool with_audio = true;
+};
+
+/// Level/Gameplay/Player and Level/UI/HUD/{MobileControls, CompletionActions, BottomPromptStrip,
+/// RewardHintPanel/HintButton}, stepped one physics tick per frame.
+class LevelRig {
+ public:
+  explicit LevelRig(LevelRigOptions options = {})
+      : stepper(StepperOptions{options.features, repo_project_settings(), options.window_size}) {
+    install_ui(tree());
+    if (options.with_audio) {
+      std::unique_ptr<Node> audio = tree().resources().instantiate_scene("scenes/app/audio_service");
+      EXPECT_NE(audio, nullptr);
+      audio->set_name("AudioService");
+      tree().add_service(std::move(audio));
+    }
+    auto root = std::make_unique<LevelRootDouble>();
+    root->set_name("Level");
+    level = static_cast<LevelRootDouble*>(tree().set_current_scene(std::move(root)));
+    auto* gameplay = level->create_child<Node3D>("Gameplay");
+    player = gameplay->create_child<PlayerController>("Player");
+    kick = player->create_child<KickSuppressorDouble>("KickInteractor");
+    assist = player->create_child<AssistHitboxDouble>("AssistPushHitbox");
+    ui_layer = level->create_child<CanvasLayer>("UI");
+    hud = ui_layer->create_child<Control>("HUD");
+    hud->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+    hud->set_mouse_filter(Control::MouseFilter::IGNORE);
+    completion_actions = hud->create_child<Control>("CompletionActions");
+    completion_actions->set_visible(false);
+    bottom_prompt = hud->create_child<Control>("BottomPromptStrip");
+    hint_panel = hud->create_child<Control>("RewardHintPanel");
+    hint_panel->set_mouse_filter(Control::MouseFilter::IGNORE);
+    hint_button = hint_panel->create_child<Button>("HintButton");
+    hint_button->set_position({300, 20});
+    hint_button->set_size({80, 80});
+    std::unique_ptr<Node> scene = tree().resources().instantiate_scene("scenes/ui/mobile_controls");
+    EXPECT_NE(scene, nullptr);
+    for (const std::string& name : options.drop_control_nodes)
+      if (Node* node = scene->get_node_or_null(NodePath(name))) node->get_parent()->remove_child(node);
+    controls = static_cast<MobileControls*>(hud->add_child(std::move(scene)));
+    step();
+  }
+
+  SceneTree& tree() { return stepper.tree(); }
+  Input& input() { return tree().input(); }
+  void step(int frames = 1) { stepper.step_frames(frames); }
+
+  Vector2 centre_of(TouchControl c) { return controls->get_control_rects()[touch_control_key(c)].center(); }
+  /// Dispatches a touch; answers whether something marked it handled.
+  bool touch(int index, Vector2 position, bool pressed) {
+    InputEventScreenTouch e;
+    e.index = index;
+    e.position = position;
+    e.pressed = pressed;
+    tree().dispatch_input(e);
+    return tree().is_input_handled();
+  }
+  bool drag(int index, Vector2 position, Vector2 relative) {
+    InputEventScreenDrag e;
+    e.index = index;
+    e.position = position;
+    e.relative = relative;
+    tree().dispatch_input(e);
+    return tree().is_input_handled();
+  }
+
+  HeadlessStepper stepper;
+  LevelRootDouble* level = nullptr;
+  PlayerController* player = nullptr;
+  KickSuppressorDouble* kick = nullptr;
+  AssistHitboxDouble* assist = nullptr;
+  CanvasLayer* ui_layer = nullptr;
+  Control* hud = nullptr;
+  Control* completion_actions = nullptr;
+  Control* bottom_prompt = nullptr;
+  Control* hint_panel = nullptr;
+  Button* hint_button = nullptr;
+  MobileControls* controls = nullptr;
+};
+
+}  // namespace qv::test
