@@ -16,8 +16,8 @@
 #include "engine/render/texture.h"
 #include "engine/ui/panels.h"
 #include "game/app/audio_service.h"
-#include "game/levels/level_play_state.h"
-#include "game/levels/level_scene_contracts.h"
+#include "game/gameplay/play_state_source.h"
+#include "game/gameplay/player_interfaces.h"
 #include "game/player/player_controller.h"
 
 namespace qv {
@@ -271,7 +271,7 @@ bool MobileControls::are_touch_controls_wanted() const {
 // --- Visibility ---------------------------------------------------------------------------------
 
 bool MobileControls::_is_level_playing() const {
-  auto* level = dynamic_cast<LevelPlayState*>(_level_manager.get());
+  auto* level = dynamic_cast<PlayStateSource*>(_level_manager.get());
   return !level || level->is_playing();
 }
 
@@ -587,7 +587,7 @@ void MobileControls::cancel_active_inputs_for_modal() {
 
 void MobileControls::cancel_inputs_for_lifecycle() {
   if (Node* player = _player.get())
-    if (auto* kick = dynamic_cast<KickSuppressor*>(player->get_node_or_null(NodePath("KickInteractor"))))
+    if (auto* kick = dynamic_cast<KickSuppressible*>(player->get_node_or_null(NodePath("KickInteractor"))))
       kick->suppress_kick_until_released();
   cancel_active_inputs_for_modal();
 }

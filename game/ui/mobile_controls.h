@@ -11,7 +11,7 @@
 
 #include "engine/core/node_path.h"
 #include "engine/ui/control.h"
-#include "game/levels/level_hud_contract.h"
+#include "game/gameplay/hud_views.h"
 #include "game/ui/mobile_controls_debug_overlay.h"
 #include "game/ui/mobile_controls_layout.h"
 
@@ -24,7 +24,7 @@ class Panel;
 class Texture2D;
 
 class MobileControls : public Control,
-                       public MobileControlsContract,
+                       public MobileControlsView,
                        public MobileControlsLayoutSettings,
                        public MobileControlsDebugSettings {
   QV_CLASS(MobileControls, Control)
@@ -44,8 +44,11 @@ class MobileControls : public Control,
   NodePath assist_push_hitbox_path{"../../../Gameplay/Player/AssistPushHitbox"};
   std::shared_ptr<Texture2D> music_on_icon;
   std::shared_ptr<Texture2D> music_off_icon;
+  /// Overlays whose shown, pointer-taking parts keep their touches; the tutorial's tour is one,
+  /// so its step and help buttons stay tappable (a missing root is skipped).
   std::vector<NodePath> input_exclusion_paths{NodePath("../RewardHintPanel"), NodePath("../AssistPushRewardPanel"),
-                                              NodePath("../GameplayTutorialReviewOverlay")};
+                                              NodePath("../GameplayTutorialReviewOverlay"),
+                                              NodePath("../MobileTutorialOverlay")};
   bool force_visible = false;
   bool mobile_preview_in_editor = false;
   bool show_mobile_controls_in_editor = false;

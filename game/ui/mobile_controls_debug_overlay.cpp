@@ -12,7 +12,7 @@
 #include "engine/physics/area3d.h"
 #include "engine/physics/physics_body3d.h"
 #include "engine/ui/label.h"
-#include "game/levels/level_scene_contracts.h"
+#include "game/gameplay/ball_interfaces.h"
 #include "game/player/kick_interactor.h"
 #include "game/ui/mobile_controls.h"
 

@@ -21,9 +21,11 @@
 #include "engine/ui/control.h"
 #include "engine/ui/panels.h"
 #include "engine/ui/ui_module.h"
+#include "game/app/app_lifecycle_service.h"
 #include "game/app/audio_service.h"
+#include "game/platform/platform_runtime.h"
 #include "game/levels/level_manager.h"
-#include "game/levels/level_scene_contracts.h"
+#include "game/gameplay/player_interfaces.h"
 #include "game/player/player_controller.h"
 #include "game/ui/mobile_controls.h"
 #include "tests/support/headless_stepper.h"
@@ -55,7 +57,7 @@ class LevelRootDouble : public LevelManager {
 };
 
 /// The player's kick: counts the suppressions asked of it.
-class KickSuppressorDouble : public Node, public KickSuppressor {
+class KickSuppressorDouble : public Node, public KickSuppressible {
  public:
   int suppressed = 0;
   void suppress_kick_until_released() override { ++suppressed; }
@@ -83,6 +85,10 @@ struct LevelRigOptions {
   /// Nodes of the controls scene to drop before it enters the tree (bad-input cases).
   std::vector<std::string> drop_control_nodes;
   bool with_audio = true;
+  /// Part scenes instanced under UI/HUD after the controls, in order.
+  std::vector<std::string> overlays;
+  /// PlatformRuntime and AppLifecycleService as global services (the hide hooks need "debug").
+  bool with_lifecycle = false;
 };
 
 /// Level/Gameplay/Player and Level/UI/HUD/{MobileControls, CompletionActions, BottomPromptStrip,
@@ -92,6 +98,14 @@ class LevelRig {
   explicit LevelRig(LevelRigOptions options = {})
       : stepper(StepperOptions{options.features, repo_project_settings(), options.window_size}) {
     install_ui(tree());
+    if (options.with_lifecycle) {
+      auto runtime = std::make_unique<PlatformRuntime>();
+      runtime->set_name("PlatformRuntime");
+      tree().add_service(std::move(runtime));
+      auto lifecycle = std::make_unique<AppLifecycleService>();
+      lifecycle->set_name("AppLifecycleService");
+      this->lifecycle = static_cast<AppLifecycleService*>(tree().add_service(std::move(lifecycle)));
+    }
     if (options.with_audio) {
       std::unique_ptr<Node> audio = tree().resources().instantiate_scene("scenes/app/audio_service");
       EXPECT_NE(audio, nullptr);
@@ -112,6 +126,10 @@ class LevelRig {
     completion_actions = hud->create_child<Control>("CompletionActions");
     completion_actions->set_visible(false);
     bottom_prompt = hud->create_child<Control>("BottomPromptStrip");
+    banner = hud->create_child<Control>("TopObjectiveBanner");
+    banner->set_position({400, 24});
+    banner->set_size({480, 96});
+    objective_icons = banner->create_child<Control>("TutorialObjectiveIcons");
     hint_panel = hud->create_child<Control>("RewardHintPanel");
     hint_panel->set_mouse_filter(Control::MouseFilter::IGNORE);
     hint_button = hint_panel->create_child<Button>("HintButton");
@@ -122,6 +140,11 @@ class LevelRig {
     for (const std::string& name : options.drop_control_nodes)
       if (Node* node = scene->get_node_or_null(NodePath(name))) node->get_parent()->remove_child(node);
     controls = static_cast<MobileControls*>(hud->add_child(std::move(scene)));
+    for (const std::string& path : options.overlays) {
+      std::unique_ptr<Node> overlay = tree().resources().instantiate_scene(path);
+      EXPECT_NE(overlay, nullptr) << path;
+      if (overlay) overlays.push_back(hud->add_child(std::move(overlay)));
+    }
     step();
   }
 
@@ -160,6 +183,10 @@ class LevelRig {
   Control* hint_panel = nullptr;
   Button* hint_button = nullptr;
   MobileControls* controls = nullptr;
+  Control* banner = nullptr;
+  Control* objective_icons = nullptr;
+  std::vector<Node*> overlays;
+  AppLifecycleService* lifecycle = nullptr;
 };
 
 }  // namespace qv::test
