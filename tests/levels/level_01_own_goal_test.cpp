@@ -110,6 +110,24 @@ TEST_F(Level01Test, KickIntoTheTargetGoalCompletesAndSavesProgress) {
   EXPECT_NE(saved.find("\"highest_unlocked_level\": 2"), std::string::npos) << saved;
 }
 
+// The weakest charge that still scores and the strongest that stops short, so any change of the
+// ball, the kick or the pitch shows here. A weak kick rolls for many seconds before it is judged.
+TEST_F(Level01Test, TheWeakestScoringChargeAndTheStrongestShortOneArePinned) {
+  struct Case {
+    double hold_seconds;
+    int state;
+  };
+  const Case cases[] = {{0.3, LevelManager::COMPLETED}, {0.2, LevelManager::PLAYING}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hold_seconds);
+    tap("reset_level");
+    step(10);
+    ASSERT_EQ(level->get_level_state(), LevelManager::PLAYING);
+    kick_towards(0.0f, c.hold_seconds);
+    EXPECT_EQ(play_until_judged(15.0), c.state) << "ball at " << ball->get_global_position().z;
+  }
+}
+
 TEST_F(Level01Test, KickIntoTheOwnGoalFailsAndResetReturnsToPlay) {
   kick_towards(180.0f, 0.9);
   ASSERT_EQ(play_until_judged(4.0), LevelManager::FAILED) << "ball at " << ball->get_global_position().z;

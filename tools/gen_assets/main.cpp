@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   std::string root = argv[1];
   namespace fs = std::filesystem;
   std::error_code ec;
-  for (const char* sub : {"assets/characters", "assets/DovrenneStadium", "assets/ball", "assets/goal", "assets/props", "assets/minigame/sky"}) {
+  for (const char* sub : {"assets/characters", "assets/DovrenneStadium", "assets/ball", "assets/goal", "assets/props", "assets/minigame/sky", "assets/ui"}) {
     fs::create_directories(fs::path(root) / sub, ec);
     if (ec) {
       std::fprintf(stderr, "gen_assets: cannot create %s/%s: %s\n", root.c_str(), sub, ec.message().c_str());
@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     }
   }
   bool ok = gen::write_character(root) && gen::write_stadium(root) && gen::write_sky(root) &&
-            gen::write_ball_and_goal(root) && gen::write_props(root) && gen::write_touch_controls(root);
+            gen::write_ball_and_goal(root) && gen::write_props(root) && gen::write_touch_controls(root) &&
+            gen::write_loading_ball(root);
   return ok ? 0 : 1;
 }

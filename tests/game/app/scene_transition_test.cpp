@@ -7,9 +7,12 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/render/texture.h"
 #include "engine/ui/control.h"
+#include "engine/ui/panels.h"
 #include "game/app/scene_transition.h"
 #include "tests/game/app/app_test_support.h"
+#include "tests/support/headless_stepper.h"
 
 namespace qv {
 namespace {
@@ -321,4 +324,23 @@ TEST(SceneTransitionSceneTest, ProjectCoverMeetsTheContract) {
 }
 
 }  // namespace
+TEST(SceneTransitionTest, TheAuthoredSpinnerIsARoundBall) {
+  test::HeadlessStepper stepper;
+  std::unique_ptr<Node> cover(stepper.tree().resources().instantiate_scene("scenes/ui/scene_transition"));
+  ASSERT_NE(cover, nullptr);
+  auto* spinner = cover->get_node_as<TextureRect>(NodePath("Root/CenterRoot/BallSpinner"));
+  ASSERT_NE(spinner, nullptr) << "the spinner is a picture";
+  ASSERT_TRUE(spinner->get_texture() && spinner->get_texture()->get_image());
+  const Image& ball = *spinner->get_texture()->get_image();
+  const int w = ball.get_width(), h = ball.get_height();
+  EXPECT_LT(ball.get_pixel(1, 1).a, 0.05f) << "transparent corners: a round ball, not a square";
+  EXPECT_LT(ball.get_pixel(w - 2, h - 2).a, 0.05f);
+  const Color centre = ball.get_pixel(w / 2, h / 2);
+  EXPECT_GT(centre.a, 0.95f);
+  EXPECT_LT(centre.r, 0.3f) << "a dark pentagon in the middle";
+  int white = 0;
+  for (int x = 0; x < w; ++x) white += ball.get_pixel(x, h / 2).a > 0.95f && ball.get_pixel(x, h / 2).r > 0.8f;
+  EXPECT_GT(white, w / 8) << "white panels around it";
+}
+
 }  // namespace qv
