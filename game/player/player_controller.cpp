@@ -11,6 +11,7 @@
 #include "engine/render/animation.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/camera3d.h"
+#include "engine/render/spring_arm3d.h"
 #include "game/gameplay/feedback_sound.h"
 #include "game/gameplay/play_state_source.h"
 #include "game/platform/platform_runtime.h"
@@ -205,6 +206,7 @@ void PlayerController::_physics_process(double delta) {
   }
 
   move_and_slide();
+  _apply_pitch();  // the camera follows the character past walls and stands
 
   if (length_squared(direction) > kTiny)
     _turn_visual_toward(direction, dt);
@@ -342,9 +344,50 @@ void PlayerController::_apply_look(Vector2 relative) {
 void PlayerController::_apply_pitch() {
   Node3D* pivot = _pivot.get();
   if (!pivot) return;
-  Vector3 rotation = pivot->get_rotation();
-  rotation.x = _pitch;
-  pivot->set_rotation(rotation);
+  Camera3D* camera = _camera.get();
+  auto* arm = camera ? dynamic_cast<SpringArm3D*>(camera->get_parent()) : nullptr;
+  // Looking up, the arm tilts only until the camera would meet the floor, and the view only until
+  // the character would leave the bottom of the picture; past the arm's limit only the camera turns.
+  float view_pitch = _pitch;
+  float arm_pitch = std::min(view_pitch, _max_arm_pitch());
+  auto tilt = [](Node3D* node, float pitch) {
+    Vector3 rotation = node->get_rotation();
+    rotation.x = pitch;
+    node->set_rotation(rotation);
+  };
+  if (arm && arm->is_inside_tree()) {
+    // A wall or a stand behind that cuts the arm short swings it higher, so the camera keeps its
+    // distance from the character instead of closing in on it.
+    constexpr float kMinDistance = 2.0f;
+    const float wanted = std::min(arm->spring_length, kMinDistance);
+    const float lowest = deg_to_rad(min_pitch_degrees);
+    float best_pitch = arm_pitch, best_length = -1.0f;
+    for (float candidate = arm_pitch;; candidate = std::max(candidate - deg_to_rad(10.0f), lowest)) {
+      tilt(pivot, candidate);
+      arm->update_arm();
+      if (arm->get_hit_length() > best_length) best_pitch = candidate, best_length = arm->get_hit_length();
+      if (best_length >= wanted || candidate <= lowest) break;
+    }
+    arm_pitch = best_pitch;
+  }
+  tilt(pivot, arm_pitch);
+  if (arm && arm->is_inside_tree()) {
+    arm->update_arm();
+    // From where the camera ended up, the view tilts up only while the character's chest stays in it.
+    const Vector3 to_chest = get_global_position() + Vector3(0.0f, 1.1f, 0.0f) - camera->get_global_position();
+    const float chest_angle = std::atan2(to_chest.y, std::hypot(to_chest.x, to_chest.z));
+    view_pitch = std::min(view_pitch, chest_angle + deg_to_rad(camera->fov * 0.5f - 5.0f));
+  }
+  if (camera) tilt(camera, view_pitch - arm_pitch);
+}
+
+float PlayerController::_max_arm_pitch() const {
+  constexpr float kFloorClearance = 0.6f;
+  const Node3D* pivot = _pivot.get();
+  const Camera3D* camera = _camera.get();
+  const auto* arm = camera ? dynamic_cast<const SpringArm3D*>(camera->get_parent()) : nullptr;
+  if (!pivot || !arm || arm->spring_length <= 0.0f) return deg_to_rad(max_pitch_degrees);
+  return std::asin(clamp((pivot->get_position().y - kFloorClearance) / arm->spring_length, -1.0f, 1.0f));
 }
 
 void PlayerController::queue_aim_touch_motion(Vector2 relative) {

@@ -133,6 +133,8 @@ class PlayerController : public CharacterBody3D,
   void _turn_visual_toward(Vector3 direction, float step_time);
   void _apply_look(Vector2 relative);
   void _apply_pitch();
+  /// The steepest upward tilt of the camera arm that keeps the camera clear of the floor.
+  float _max_arm_pitch() const;
   void _drain_touch_look(double delta);
   void _update_shake(double delta);
   void _stop_shake();
