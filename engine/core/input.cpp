@@ -127,16 +127,17 @@ bool Input::is_action_pressed(const std::string& action) const {
   return it != _states.end() && it->second.pressed;
 }
 
+// A press counts in its update and tick even when it was released again before they ran.
 bool Input::is_action_just_pressed(const std::string& action) const {
   auto it = _states.find(action);
-  if (it == _states.end() || !it->second.pressed) return false;
+  if (it == _states.end()) return false;
   if (_tree.is_in_physics_tick()) return it->second.pressed_physics == _tree.get_physics_frames();
   return it->second.pressed_process == _current_process_frame();
 }
 
 bool Input::is_action_just_released(const std::string& action) const {
   auto it = _states.find(action);
-  if (it == _states.end() || it->second.pressed) return false;
+  if (it == _states.end()) return false;
   if (_tree.is_in_physics_tick()) return it->second.released_physics == _tree.get_physics_frames();
   return it->second.released_process == _current_process_frame();
 }
@@ -220,12 +221,13 @@ void Input::update_from_event(const InputEvent& event) {
 void Input::parse_input_event(const InputEvent& event) { _queue.push_back(event.clone()); }
 
 void Input::flush_buffered_events() {
-  // Events queued while dispatching are delivered in the same flush.
-  for (size_t i = 0; i < _queue.size(); ++i) {
-    std::unique_ptr<InputEvent> event = std::move(_queue[i]);
+  // Each event leaves the queue before it is dispatched, so a flush from a handler delivers the
+  // rest once; events queued while dispatching are delivered in the same flush.
+  while (!_queue.empty()) {
+    std::unique_ptr<InputEvent> event = std::move(_queue.front());
+    _queue.pop_front();
     _tree.dispatch_input(*event);
   }
-  _queue.clear();
 }
 
 void Input::set_mouse_mode(MouseMode mode) {

@@ -2,11 +2,15 @@
 /// The input map (named actions and their bindings) and the action state the game reads.
 ///
 /// An action pressed by an event or from code reads as just pressed in exactly one frame update
-/// and in exactly one physics tick: the first of each that runs after the press. Pressing again
-/// while held is not a new press. A release from code wins over a still-held key until that key
-/// is pressed again.
+/// and in exactly one physics tick: the first of each that runs after the press, whether or not
+/// it is still held then (a tap released before the next update or tick is never lost); a
+/// release likewise reads as just released once in each. Pressing again while held is not a new
+/// press. A release from code wins over a still-held key until that key is pressed again.
+/// Buffered events may be flushed from inside an input handler: each is delivered exactly once.
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,7 +64,8 @@ class Input {
   const InputMap& map() const { return _map; }
 
   bool is_action_pressed(const std::string& action) const;
-  /// In a physics tick: pressed since the previous tick; elsewhere: since the previous frame.
+  /// In a physics tick: pressed since the previous tick; elsewhere: since the previous frame
+  /// (true even if already released again).
   bool is_action_just_pressed(const std::string& action) const;
   bool is_action_just_released(const std::string& action) const;
   float get_action_strength(const std::string& action) const;
@@ -85,7 +90,7 @@ class Input {
   /// Queues an event made by code; it is dispatched at the next input stage or by
   /// flush_buffered_events.
   void parse_input_event(const InputEvent& event);
-  /// Delivers queued events at once.
+  /// Delivers queued events at once; safe to call from an input handler.
   void flush_buffered_events();
   bool has_buffered_events() const { return !_queue.empty(); }
 
@@ -117,7 +122,7 @@ class Input {
   std::map<std::string, ActionState> _states;
   std::set<int> _keys_down;
   std::set<int> _mouse_down;
-  std::vector<std::unique_ptr<InputEvent>> _queue;
+  std::deque<std::unique_ptr<InputEvent>> _queue;
   MouseMode _mouse_mode = MouseMode::VISIBLE;
 };
 

@@ -126,6 +126,61 @@ INSTANTIATE_TEST_SUITE_P(FrameDeltas, InputPressTimingTest,
                                            FrameCase{"a_tick_every_other_frame", 0.5}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A tap whose press and release both land before the next update or tick (a hitch, a quick tap,
+// a display faster than the physics rate) still counts once in each.
+struct TapCase {
+  const char* name;
+  bool from_code;
+  double frame_delta;  // in physics steps
+};
+
+class InputTapTest : public InputTest, public ::testing::WithParamInterface<TapCase> {};
+
+TEST_P(InputTapTest, ATapReleasedBeforeTheNextUpdateIsJustPressedOnce) {
+  const TapCase& c = GetParam();
+  double delta = c.frame_delta / 60.0;
+  stepper.step_frames(2, delta);
+  if (c.from_code) {
+    input().action_press("jump");
+    input().action_release("jump");
+  } else {
+    input().parse_input_event(key(kSpace, true));
+    input().parse_input_event(key(kSpace, false));
+  }
+  stepper.step_frames(8, delta);
+  EXPECT_FALSE(input().is_action_pressed("jump"));
+  EXPECT_EQ(watcher->physics_just_pressed, 1);
+  EXPECT_EQ(watcher->frame_just_pressed, 1);
+  EXPECT_EQ(watcher->physics_just_released, 1);
+  EXPECT_EQ(watcher->frame_just_released, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Taps, InputTapTest,
+                         ::testing::Values(TapCase{"key_one_tick_per_frame", false, 1.0},
+                                           TapCase{"key_fast_display", false, 0.5},
+                                           TapCase{"key_after_a_hitch", false, 3.0},
+                                           TapCase{"code_one_tick_per_frame", true, 1.0},
+                                           TapCase{"code_fast_display", true, 0.5}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(InputTest, ATapInsideATickIsSeenByTheFrameAndTheNextTick) {
+  // Pressed and released in one physics update: this frame's update and the next tick see it.
+  auto* presser = stepper.tree().get_root()->create_child<Node>("Presser");
+  bool tapped = false;
+  stepper.tree().physics_frame.connect(presser, [&] {
+    if (tapped) return;
+    tapped = true;
+    input().action_press("jump");
+    input().action_release("jump");
+  });
+  stepper.step_frames(1);
+  EXPECT_EQ(watcher->frame_just_pressed, 1);
+  EXPECT_EQ(watcher->physics_just_pressed, 0);
+  stepper.step_frames(3);
+  EXPECT_EQ(watcher->physics_just_pressed, 1);
+  EXPECT_EQ(watcher->frame_just_pressed, 1);
+}
+
 /// Presses the action from inside a callback and records what later callbacks read.
 class PressFromCallback : public Node {
  public:
@@ -344,6 +399,30 @@ TEST_F(InputDispatchTest, FlushDeliversQueuedEventsAtOnce) {
   EXPECT_TRUE(input().is_action_pressed("move_forward"));
   EXPECT_FALSE(input().has_buffered_events());
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "gui"), 2);
+}
+
+/// Flushes the input queue again from inside its own handler, as a lifecycle service does.
+class NestedFlusher : public Node {
+ public:
+  int seen = 0;
+  void _input(InputEvent&) override {
+    if (seen++ > 0) return;
+    Input& in = get_tree()->input();
+    in.parse_input_event(key(kW, true));
+    in.flush_buffered_events();
+  }
+};
+
+TEST_F(InputDispatchTest, AFlushInsideAHandlerDeliversEachEventOnce) {
+  auto* flusher = stepper.tree().get_root()->create_child<NestedFlusher>("Flusher");
+  input().parse_input_event(key(kSpace, true));
+  input().parse_input_event(key(kUp, true));
+  input().flush_buffered_events();
+  EXPECT_EQ(flusher->seen, 3);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "gui"), 3);
+  EXPECT_TRUE(input().is_action_pressed("jump"));
+  EXPECT_TRUE(input().is_action_pressed("move_forward"));
+  EXPECT_FALSE(input().has_buffered_events());
 }
 
 }  // namespace
