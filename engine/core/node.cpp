@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -64,11 +65,14 @@ Node* Node::add_child(std::unique_ptr<Node> child, int index) {
   } else {
     _children.insert(_children.begin() + index, std::move(child));
   }
-  if (_tree) {
-    _tree->_mark_tree_dirty();
-    raw->_propagate_enter_tree(_tree);
-    child_entered_tree.emit(raw);
-    raw->_propagate_ready();
+  if (SceneTree* tree = _tree) {
+    tree->_mark_tree_dirty();
+    WeakRef<Node> ref(raw);
+    // Its callbacks may free or move it; whoever took it over finishes its entry.
+    auto still_here = [&] { return ref.get() && raw->_parent == this && raw->_tree == tree; };
+    raw->_propagate_enter_tree(tree);
+    if (still_here()) child_entered_tree.emit(raw);
+    if (still_here()) raw->_propagate_ready();
   }
   return raw;
 }
@@ -79,16 +83,24 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     log_error("Can't remove '%s' from '%s': not a child.", child ? child->_name : std::string("null"), _name);
     return nullptr;
   }
-  if (child->_tree) {
+  SceneTree* tree = child->_tree;
+  if (tree) {
+    ++tree->_removals_running;
     child_exiting_tree.emit(child);
     child->_propagate_exit_tree();
+    --tree->_removals_running;
   }
   // The exit callbacks may have moved things; find it again.
   it = std::find_if(_children.begin(), _children.end(), [&](const auto& c) { return c.get() == child; });
+  if (it == _children.end()) {
+    if (tree) tree->_removal_finished();
+    return nullptr;
+  }
   std::unique_ptr<Node> owned = std::move(*it);
   _children.erase(it);
   owned->_parent = nullptr;
   if (_tree) _tree->_mark_tree_dirty();
+  if (tree) tree->_removal_finished();
   return owned;
 }
 
@@ -298,6 +310,14 @@ void Node::queue_free() {
 void Node::free() {
   if (_freed) return;
   SceneTree* tree = _tree;
+  // Marked first, so that exit callbacks of the subtree can tell a free from a removal.
+  std::vector<Node*> freeing{this};
+  while (!freeing.empty()) {
+    Node* n = freeing.back();
+    freeing.pop_back();
+    n->_being_freed = true;
+    for (auto& c : n->_children) freeing.push_back(c.get());
+  }
   std::unique_ptr<Node> self;
   if (_parent) {
     self = _parent->remove_child(this);
@@ -324,27 +344,42 @@ void Node::free() {
 
 void Node::call_deferred(std::function<void()> fn) {
   if (_tree) _tree->call_deferred(this, std::move(fn));
+  else _deferred_until_entered.push_back(std::move(fn));
 }
 
 std::string Node::tr(const std::string& key) const { return _tree ? _tree->translation().translate(key) : key; }
 
+std::vector<WeakRef<Node>> Node::_children_snapshot() const {
+  std::vector<WeakRef<Node>> out;
+  out.reserve(_children.size());
+  for (const auto& c : _children) out.emplace_back(c.get());
+  return out;
+}
+
 void Node::_propagate_enter_tree(SceneTree* tree) {
   _tree = tree;
+  const uint64_t visit = ++_tree_visits;
+  // Left (or left and came back) during its own callbacks: that visit took over.
+  auto interrupted = [&] { return _freed || _tree_visits != visit; };
   for (const std::string& g : _groups) tree->_group_add(this, g);
+  for (auto& fn : std::exchange(_deferred_until_entered, {})) tree->call_deferred(this, std::move(fn));
   _enter_tree();
+  if (interrupted()) return;
   tree_entered.emit();
+  if (interrupted()) return;
   tree->node_added.emit(this);
-  // Children may be added during the callbacks: walk by index.
-  for (size_t i = 0; i < _children.size(); ++i) {
-    Node* c = _children[i].get();
-    if (!c->_tree) c->_propagate_enter_tree(tree);
+  // A snapshot: callbacks may add, move, remove or free children. Added ones entered already.
+  for (auto& ref : _children_snapshot()) {
+    if (interrupted()) return;
+    Node* c = ref.get();
+    if (c && c->_parent == this && !c->_tree) c->_propagate_enter_tree(tree);
   }
 }
 
 void Node::_propagate_ready() {
-  for (size_t i = 0; i < _children.size(); ++i) {
-    Node* c = _children[i].get();
-    if (c->_tree) c->_propagate_ready();
+  for (auto& ref : _children_snapshot()) {
+    Node* c = ref.get();
+    if (c && c->_parent == this && c->_tree) c->_propagate_ready();
   }
   if (!_tree || _ready_done || _freed) return;
   _ready_done = true;
@@ -353,10 +388,12 @@ void Node::_propagate_ready() {
 }
 
 void Node::_propagate_exit_tree() {
+  ++_tree_visits;
   // Children leave first, last child first.
-  for (size_t i = _children.size(); i-- > 0;) {
-    Node* c = _children[i].get();
-    if (c->_tree) c->_propagate_exit_tree();
+  std::vector<WeakRef<Node>> children = _children_snapshot();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    Node* c = it->get();
+    if (c && c->_parent == this && c->_tree) c->_propagate_exit_tree();
   }
   _exit_tree();
   tree_exiting.emit();

@@ -130,11 +130,15 @@ class Node : public Object {
   /// Frees at the end of the frame, after deferred calls.
   void queue_free();
   bool is_queued_for_deletion() const { return _queued_for_deletion; }
+  /// True from the start of free() on this node or an ancestor: exit callbacks can tell a node
+  /// that is being freed from one that is only leaving the tree.
+  bool is_being_freed() const { return _being_freed; }
   /// Leaves the tree and becomes invalid now (weak references, waits and connections drop);
   /// memory is released at the next safe point, so it is safe inside callbacks.
   void free();
 
-  /// Runs `fn` at the next deferred flush, unless this node is freed before.
+  /// Runs `fn` at the next deferred flush, unless this node is freed before. Outside the tree
+  /// the call is queued on the node and goes to the tree's queue when the node enters one.
   void call_deferred(std::function<void()> fn);
 
   /// Whether `tr(key)` and friends should translate (a UI label may turn it off).
@@ -164,6 +168,7 @@ class Node : public Object {
   void _propagate_exit_tree();
   void _propagate_notification(int what);
   std::string _unique_child_name(const std::string& wanted, const Node* exclude) const;
+  std::vector<WeakRef<Node>> _children_snapshot() const;
 
   std::string _name;
   Node* _parent = nullptr;
@@ -172,6 +177,8 @@ class Node : public Object {
   WeakRef<Node> _owner;
   std::string _scene_file_path;
   std::vector<std::string> _groups;
+  std::vector<std::function<void()>> _deferred_until_entered;
+  uint64_t _tree_visits = 0;  ///< Counts entries and exits, so a walk notices it was overtaken.
 
   ProcessMode _process_mode = ProcessMode::INHERIT;
   int _process_priority = 0;
@@ -183,6 +190,7 @@ class Node : public Object {
   bool _ready_done = false;
   bool _queued_for_deletion = false;
   bool _freed = false;
+  bool _being_freed = false;
 };
 
 }  // namespace qv

@@ -64,8 +64,13 @@ Node* SceneTree::set_current_scene(std::unique_ptr<Node> scene) {
   if (Node* old = _current_scene.get()) old->free();
   _current_scene.reset();
   if (!scene) return nullptr;
-  Node* raw = _root->add_child(std::move(scene));
+  // Current before it enters, so its nodes see it from their first callback.
+  Node* raw = scene.get();
   _current_scene = raw;
+  if (!_root->add_child(std::move(scene))) {
+    _current_scene.reset();
+    return nullptr;
+  }
   scene_changed.emit();
   return raw;
 }
@@ -195,13 +200,14 @@ void SceneTree::call_deferred(Object* bound, std::function<void()> fn) {
 }
 
 void SceneTree::flush_deferred() {
-  // Index loop: calls queued during the flush run in this flush, in order.
-  for (size_t i = 0; i < _deferred.size(); ++i) {
-    Deferred d = std::move(_deferred[i]);
+  // Each call leaves the queue before it runs: calls queued during the flush run in this flush,
+  // in order, and a flush started from a deferred call runs the rest of the queue exactly once.
+  while (!_deferred.empty()) {
+    Deferred d = std::move(_deferred.front());
+    _deferred.pop_front();
     if (d.has_bound && (!d.bound || !d.bound->object)) continue;
     d.fn();
   }
-  _deferred.clear();
 }
 
 void SceneTree::on_next_physics_frame(Node* owner, std::function<void()> fn) {
@@ -216,14 +222,22 @@ void SceneTree::on_frame_drawn(Node* owner, std::function<void()> fn) {
   _drawn_waiters.push_back({WeakRef<Node>(owner), owner != nullptr, std::move(fn)});
 }
 
-void SceneTree::_run_waiters(std::vector<Waiter>& list) {
+void SceneTree::_run_waiters(std::vector<Waiter>& list, bool hold_paused_owners) {
   // Waiters added while these run wait for the next occasion.
   std::vector<Waiter> now = std::move(list);
   list.clear();
+  std::vector<Waiter> held;
   for (Waiter& w : now) {
-    if (w.has_owner && !w.owner.get()) continue;
+    Node* owner = w.owner.get();
+    if (w.has_owner && !owner) continue;
+    if (hold_paused_owners && owner && !owner->can_process()) {
+      held.push_back(std::move(w));
+      continue;
+    }
     w.fn();
   }
+  // Held waits stay ahead of those registered meanwhile.
+  list.insert(list.begin(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
 }
 
 std::shared_ptr<SceneTreeTimer> SceneTree::create_timer(Node* owner, double seconds, std::function<void()> fn,
@@ -259,7 +273,8 @@ void SceneTree::_update_timers(double delta, bool physics) {
   }
   std::erase_if(_timers, [](const auto& t) { return t->_cancelled || t->_fired; });
   for (auto& t : due) {
-    if (t->_has_owner && !t->_owner.get()) continue;
+    // An earlier timeout of this update may have cancelled it or freed its owner.
+    if (t->_cancelled || (t->_has_owner && !t->_owner.get())) continue;
     if (t->_callback) t->_callback();
     t->timeout.emit();
   }
@@ -270,6 +285,11 @@ void SceneTree::_update_timers(double delta, bool physics) {
 void SceneTree::_queue_free(Node* node) { _delete_queue.emplace_back(node); }
 
 void SceneTree::_bury(std::unique_ptr<Node> node) { _graveyard.push_back(std::move(node)); }
+
+void SceneTree::_removal_finished() {
+  if (_removals_running > 0) return;
+  for (size_t i = 0; i < _extensions.size(); ++i) _extensions[i]->nodes_left_tree();
+}
 
 void SceneTree::_free_queued() {
   for (size_t i = 0; i < _delete_queue.size(); ++i)
@@ -321,7 +341,8 @@ void SceneTree::dispatch_input(InputEvent& event) {
 void SceneTree::_physics_tick(double step) {
   _in_physics_tick = true;
   ++_physics_frames;
-  _run_waiters(_physics_waiters);
+  // While paused, waits of nodes that cannot process now stay queued.
+  _run_waiters(_physics_waiters, _paused);
   physics_frame.emit();
   _in_physics_step = true;
   _update_timers(step, true);
@@ -332,8 +353,11 @@ void SceneTree::_physics_tick(double step) {
     if (!n || !n->_tree || !n->_physics_process_enabled || !n->can_process()) continue;
     n->_physics_process(step);
   }
-  for (size_t i = 0; i < _extensions.size(); ++i) _extensions[i]->physics_step(step);
-  for (size_t i = 0; i < _extensions.size(); ++i) _extensions[i]->physics_events(_physics_frames);
+  // A paused world stands still, also when the pause came from this tick's updates.
+  if (!_paused)
+    for (size_t i = 0; i < _extensions.size(); ++i) _extensions[i]->physics_step(step);
+  if (!_paused)
+    for (size_t i = 0; i < _extensions.size(); ++i) _extensions[i]->physics_events(_physics_frames);
   _in_physics_step = false;
   flush_deferred();
   _in_physics_tick = false;
@@ -342,7 +366,7 @@ void SceneTree::_physics_tick(double step) {
 void SceneTree::_process_stage(double delta) {
   ++_process_frames;
   _in_process_stage = true;
-  _run_waiters(_process_waiters);
+  _run_waiters(_process_waiters, false);
   process_frame.emit();
   std::vector<Node*> order = _ordered(0);
   std::vector<WeakRef<Node>> refs(order.begin(), order.end());
@@ -367,25 +391,20 @@ void SceneTree::iteration(double frame_delta) {
   if (size.x > 0 && size.y > 0) _root->set_size(size);
   _input->flush_buffered_events();
 
-  // 2. Physics ticks.
+  // 2. Physics ticks (they count while paused too).
   double step = 1.0 / _physics_rate;
-  if (_paused) {
-    _physics_accumulator = 0.0;
-  } else {
-    _physics_accumulator += delta;
-    // A small tolerance keeps a fixed 1/60 s clock at exactly one tick per frame.
-    int ticks = int(std::floor((_physics_accumulator + 1e-9) / step));
-    if (ticks > _max_physics_steps) {
-      ticks = _max_physics_steps;
-      _physics_accumulator = ticks * step;
-    }
-    for (int i = 0; i < ticks; ++i) {
-      _physics_accumulator -= step;
-      _physics_tick(step);
-      if (_paused) break;
-    }
-    if (_physics_accumulator < 0.0) _physics_accumulator = 0.0;
+  _physics_accumulator += delta;
+  // A small tolerance keeps a fixed 1/60 s clock at exactly one tick per frame.
+  int ticks = int(std::floor((_physics_accumulator + 1e-9) / step));
+  if (ticks > _max_physics_steps) {
+    ticks = _max_physics_steps;
+    _physics_accumulator = ticks * step;
   }
+  for (int i = 0; i < ticks; ++i) {
+    _physics_accumulator -= step;
+    _physics_tick(step);
+  }
+  if (_physics_accumulator < 0.0) _physics_accumulator = 0.0;
 
   // 3. Frame updates.
   _process_stage(delta);
@@ -404,7 +423,7 @@ void SceneTree::iteration(double frame_delta) {
                    [](TreeExtension* a, TreeExtension* b) { return a->render_priority() < b->render_priority(); });
   for (TreeExtension* e : renderers) e->render();
   _display->swap_buffers();
-  _run_waiters(_drawn_waiters);
+  _run_waiters(_drawn_waiters, false);
   _purge_graveyard();
   _update_fps(frame_delta);
 }

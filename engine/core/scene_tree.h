@@ -4,13 +4,29 @@
 /// One iteration runs, in order:
 ///   1. input: display events become input events; action states update; each event goes to the
 ///      raw input stage (`_input`, reverse tree order), the UI, then `_unhandled_input`;
-///   2. the physics ticks the fixed rate owes (none while paused). Tick k: the physics frame
-///      counter becomes k; next-physics-frame waiters resume; nodes' `_physics_process`; the
-///      simulation step; trigger events stamped k; deferred calls flushed;
+///   2. the physics ticks the fixed rate owes. Tick k: the physics frame counter becomes k;
+///      next-physics-frame waiters resume; nodes' `_physics_process`; the simulation step;
+///      trigger events stamped k; deferred calls flushed;
 ///   3. frame updates: next-frame waiters, nodes' `_process`, timers, tweens;
 ///   4. deferred calls flushed, then queued nodes freed (and a pending scene change applied);
 ///   5. rendering, then frame-drawn waiters.
+///
+/// Children enter the tree after their parent and become ready before it, siblings in child
+/// order, also when an `_enter_tree` or `_ready` adds, moves, removes or frees siblings or the
+/// node itself: every node still below the parent enters and becomes ready exactly once.
+///
+/// Pause: paused nodes get no physics, frame or input callbacks. Ticks go on counting while
+/// paused: nodes that keep processing (process mode ALWAYS or WHEN_PAUSED) get their physics
+/// updates and their next-physics-frame waits, while the waits of paused nodes stay queued; the
+/// world stands still (no simulation step, no trigger events). A pause requested inside a tick
+/// takes effect at once: later paused nodes, the simulation and trigger events of that tick do
+/// not run.
+///
+/// Deferred calls and timers: a flush started from a deferred call (or any callback) is safe and
+/// runs each queued call exactly once; a timer cancelled before its timeout runs, even by an
+/// earlier timeout of the same update, does not fire.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,9 +107,11 @@ class SceneTree {
 
   // --- Current scene ----------------------------------------------------------------------------
   Node* get_current_scene() const { return _current_scene.get(); }
-  /// Replaces the current scene now (boot and tests).
+  /// Replaces the current scene now (boot and tests). The new scene is current from its first
+  /// `_enter_tree`, so its nodes find it while they enter and become ready.
   Node* set_current_scene(std::unique_ptr<Node> scene);
-  /// Replaces the current scene at the end of this frame: the old scene and all in it are freed.
+  /// Replaces the current scene at the end of this frame: the old scene and all in it are freed;
+  /// the new one is current from its first callback, as with set_current_scene.
   void change_scene_to_node(std::unique_ptr<Node> scene);
   /// Emitted after a scene change has been applied.
   Signal<> scene_changed;
@@ -128,7 +146,8 @@ class SceneTree {
   // --- Deferred calls and waits -----------------------------------------------------------------
   /// Runs `fn` at the next flush, first in first out; skipped if `bound` is freed before.
   void call_deferred(Object* bound, std::function<void()> fn);
-  /// Resumes `fn` at the start of the next physics tick (after the counter advanced).
+  /// Resumes `fn` at the start of the next physics tick (after the counter advanced) in which
+  /// `owner` can process: a paused owner's wait resumes at the first tick after the pause.
   void on_next_physics_frame(Node* owner, std::function<void()> fn);
   /// Resumes `fn` at the start of the next frame update stage.
   void on_next_process_frame(Node* owner, std::function<void()> fn);
@@ -160,7 +179,8 @@ class SceneTree {
   void iteration(double frame_delta);
   /// Physics ticks owed this frame are capped here; the rest of the time is dropped.
   void set_max_physics_steps_per_frame(int steps) { _max_physics_steps = steps; }
-  /// Flushes deferred calls now (first in first out, calls added meanwhile included).
+  /// Flushes deferred calls now (first in first out, calls added meanwhile included); safe to
+  /// call from a deferred call.
   void flush_deferred();
   void quit(int exit_code = 0);
   bool is_quit_requested() const { return _quit_requested; }
@@ -198,13 +218,15 @@ class SceneTree {
   void _physics_tick(double step);
   void _process_stage(double delta);
   void _update_timers(double delta, bool physics);
-  void _run_waiters(std::vector<Waiter>& list);
+  void _run_waiters(std::vector<Waiter>& list, bool hold_paused_owners);
   void _free_queued();
   void _purge_graveyard();
   void _apply_pending_scene();
   const std::vector<Node*>& _ordered(int which);
   void _mark_tree_dirty();
   void _bury(std::unique_ptr<Node> node);
+  /// Tells the modules once the outermost removal from the tree has finished.
+  void _removal_finished();
   void _queue_free(Node* node);
   void _group_add(Node* node, const std::string& group);
   void _group_remove(Node* node, const std::string& group);
@@ -226,7 +248,7 @@ class SceneTree {
   bool _has_pending_scene = false;
 
   std::map<std::string, std::vector<Node*>> _groups;
-  std::vector<Deferred> _deferred;
+  std::deque<Deferred> _deferred;
   std::vector<Waiter> _physics_waiters;
   std::vector<Waiter> _process_waiters;
   std::vector<Waiter> _drawn_waiters;
@@ -246,6 +268,7 @@ class SceneTree {
   int64_t _physics_frames = 0;
   int64_t _process_frames = 0;
   bool _paused = false;
+  int _removals_running = 0;
   bool _in_physics_step = false;
   bool _in_physics_tick = false;
   bool _in_process_stage = false;

@@ -20,6 +20,9 @@ class TreeExtension {
   virtual void physics_step(double /*step*/) {}
   /// Step 2.5: deliver this tick's trigger events, stamped with `physics_frame`.
   virtual void physics_events(int64_t /*physics_frame*/) {}
+  /// After a removal from the tree has finished: the removed nodes are out of the tree and
+  /// still valid (a freed node is invalidated right after).
+  virtual void nodes_left_tree() {}
   /// Step 3, after nodes' frame updates and timers: tweens, animation, audio listener.
   virtual void process(double /*delta*/) {}
   /// Step 5: draw the frame (skipped headless by the null backends). Lower priorities draw first:
