@@ -246,9 +246,14 @@ std::shared_ptr<ProjectSettings> ProjectSettings::parse(const std::string& text,
     }
   }
   if (const Json* physics = section("physics", false)) {
-    r.only(*physics, {"ticks_per_second", "gravity"}, {"physics"});
+    r.only(*physics, {"ticks_per_second", "gravity", "default_linear_damp", "default_angular_damp"}, {"physics"});
     r.integer(*physics, "ticks_per_second", out->physics_ticks_per_second, {"physics", "ticks_per_second"}, 1);
     r.number(*physics, "gravity", out->gravity, {"physics", "gravity"});
+    for (auto [key, value] : {std::pair{"default_linear_damp", &out->default_linear_damp},
+                              std::pair{"default_angular_damp", &out->default_angular_damp}}) {
+      r.number(*physics, key, *value, {"physics", key});
+      if (*value < 0.0f) r.fail({"physics", key}, std::string("\"") + key + "\" must be a number of at least 0");
+    }
   }
   if (const Json* display = section("display", false)) {
     r.only(*display, {"width", "height"}, {"display"});

@@ -41,6 +41,8 @@ class ProjectSettings {
   std::vector<AudioBusEntry> audio_buses;
   int physics_ticks_per_second = 60;
   float gravity = 9.8f;
+  float default_linear_damp = 0.1f;   ///< Added to every rigid body's own damping; per second.
+  float default_angular_damp = 0.1f;
   Vector3 gravity_vector{0.0f, -1.0f, 0.0f};
   Vector2i window_size{1280, 720};
   /// Every other section, for modules that read their own settings.
@@ -49,8 +51,9 @@ class ProjectSettings {
   /// Parses project.json; null with an error naming the file and line on failure. Sections:
   /// "application" {name, main_scene}, "services" [{name, type | scene}] in start order,
   /// "input" {action: {deadzone, events: [{key} | {mouse_button} | {joy_button} | {joy_axis, sign}]}},
-  /// "audio_buses" [{name, volume_db, mute, send}], "physics" {ticks_per_second, gravity},
-  /// "display" {width, height}. Other sections are kept in `raw`.
+  /// "audio_buses" [{name, volume_db, mute, send}], "physics" {ticks_per_second, gravity,
+  /// default_linear_damp, default_angular_damp}, "display" {width, height}. Other sections are
+  /// kept in `raw`.
   static std::shared_ptr<ProjectSettings> load_file(const std::string& path, std::string& error);
   static std::shared_ptr<ProjectSettings> parse(const std::string& text, const std::string& path, std::string& error);
   /// The key code of a key name in the input map ("w", "7", "space", "escape", "enter", "tab",

@@ -34,13 +34,19 @@ void Area3D::set_monitorable(bool monitorable) {
   _monitorable = monitorable;
 }
 
+void Area3D::_set_detected(const std::vector<CollisionObject3D*>& found) {
+  _detected.clear();
+  for (CollisionObject3D* o : found) _detected.push_back({WeakRef<CollisionObject3D>(o), o->get_instance_id(), o->_registration});
+  _detected_valid = true;
+}
+
 void Area3D::_apply_monitoring(bool monitoring) {
   if (_monitoring == monitoring) return;
   _monitoring = monitoring;
   if (!_world) return;
   if (monitoring) {
-    // Filled at once so that a re-arm right after sees the bodies already inside; they are
-    // reported as entered with the next step's events.
+    // Filled at once so that a re-arm right after sees the bodies already inside; those still
+    // inside at the next step are reported as entered then.
     _world->sync();
     std::vector<CollisionObject3D*> found = _world->query_area(this);
     _bodies.clear();
@@ -49,27 +55,22 @@ void Area3D::_apply_monitoring(bool monitoring) {
       Entry e{WeakRef<CollisionObject3D>(o), o->get_instance_id(), true};
       (o->get_physics_mode() == Mode::AREA ? _areas : _bodies).push_back(e);
     }
-    _detected = found;
-    _detected_valid = true;
+    _set_detected(found);
     return;
   }
-  _pending_exits.clear();
-  std::vector<Entry> bodies = std::move(_bodies);
-  std::vector<Entry> areas = std::move(_areas);
+  std::vector<Entry> entries = std::move(_bodies);
+  entries.insert(entries.end(), _areas.begin(), _areas.end());
   _bodies.clear();
   _areas.clear();
   _detected.clear();
   _detected_valid = false;
   int64_t frame = _world->current_event_frame();
-  for (const Entry& e : bodies) {
+  // Every reported one exits, even if a handler switches monitoring on again meanwhile (those
+  // inside are then listed anew and entered at the next step).
+  for (const Entry& e : entries) {
+    if (is_being_freed()) return;
     CollisionObject3D* o = e.object.get();
     if (o && !e.pending_enter) _emit_exited(o, frame);
-    if (!is_inside_tree()) return;
-  }
-  for (const Entry& e : areas) {
-    CollisionObject3D* o = e.object.get();
-    if (o && !e.pending_enter) _emit_exited(o, frame);
-    if (!is_inside_tree()) return;
   }
 }
 
@@ -85,60 +86,83 @@ void Area3D::_emit_exited(CollisionObject3D* o, int64_t frame) {
   else body_exited.emit(o);
 }
 
-void Area3D::_deliver(const std::vector<CollisionObject3D*>& detected, int64_t frame) {
-  auto seen = [&detected](uint64_t id) {
-    return std::any_of(detected.begin(), detected.end(), [id](CollisionObject3D* o) { return o->get_instance_id() == id; });
+bool Area3D::_is_detected(const Entry& entry, const std::vector<Detected>& detected) const {
+  CollisionObject3D* o = entry.object.get();
+  if (!o || o->_world != _world) return false;
+  // Found in the visit it is in now: one that left and came back since is not seen yet.
+  return std::any_of(detected.begin(), detected.end(), [&](const Detected& d) {
+    return d.id == entry.id && d.registration == o->_registration;
+  });
+}
+
+void Area3D::_deliver(const std::vector<Detected>& detected, int64_t frame) {
+  // Handlers may free, move or switch anything; stop once this volume is no longer the one
+  // that was stepped (left the world, came back, or stopped monitoring).
+  const uint64_t registration = _registration;
+  auto stepped = [&] { return _world && _registration == registration && _monitoring && !is_being_freed(); };
+  auto find = [](std::vector<Entry>& list, uint64_t id) {
+    return std::find_if(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; });
   };
-  // Objects that left the tree since the last step, if they still exist.
-  std::vector<Entry> gone = std::move(_pending_exits);
-  _pending_exits.clear();
-  for (const Entry& e : gone) {
-    if (CollisionObject3D* o = e.object.get()) _emit_exited(o, frame);
-    if (!is_inside_tree() || !_monitoring) return;
-  }
   for (std::vector<Entry>* list : {&_bodies, &_areas}) {
-    // Bodies listed when monitoring went on are reported first.
-    for (size_t i = 0; i < list->size(); ++i) {
-      Entry& e = (*list)[i];
-      if (!e.pending_enter) continue;
-      e.pending_enter = false;
-      if (CollisionObject3D* o = e.object.get()) _emit_entered(o, frame);
-      if (!is_inside_tree() || !_monitoring) return;
+    // Listed when monitoring went on: entered if still inside, dropped unreported otherwise.
+    std::vector<uint64_t> pending;
+    for (const Entry& e : *list)
+      if (e.pending_enter) pending.push_back(e.id);
+    for (uint64_t id : pending) {
+      auto it = find(*list, id);
+      if (it == list->end() || !it->pending_enter) continue;
+      if (!_is_detected(*it, detected)) {
+        list->erase(it);
+        continue;
+      }
+      it->pending_enter = false;
+      _emit_entered(it->object.get(), frame);
+      if (!stepped()) return;
     }
     // Then those that left, in list order.
-    std::vector<Entry> snapshot = *list;
-    for (const Entry& e : snapshot) {
-      CollisionObject3D* o = e.object.get();
-      if (o && seen(e.id)) continue;
-      std::erase_if(*list, [&e](const Entry& x) { return x.id == e.id; });
+    std::vector<uint64_t> listed;
+    for (const Entry& e : *list) listed.push_back(e.id);
+    for (uint64_t id : listed) {
+      auto it = find(*list, id);
+      if (it == list->end() || it->pending_enter || _is_detected(*it, detected)) continue;
+      CollisionObject3D* o = it->object.get();
+      list->erase(it);
       if (o) _emit_exited(o, frame);
-      if (!is_inside_tree() || !_monitoring) return;
+      if (!stepped()) return;
     }
   }
   // Then the newcomers, in instance id order (detected is sorted).
-  for (CollisionObject3D* o : detected) {
+  for (const Detected& d : detected) {
+    CollisionObject3D* o = d.object.get();
+    if (!o || o->_world != _world || o->_registration != d.registration) continue;
     std::vector<Entry>& list = o->get_physics_mode() == Mode::AREA ? _areas : _bodies;
-    uint64_t id = o->get_instance_id();
-    if (std::any_of(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; })) continue;
-    if (o->_world == nullptr) continue;  // left the tree during an earlier handler
-    list.push_back({WeakRef<CollisionObject3D>(o), id, false});
+    if (find(list, d.id) != list.end()) continue;
+    list.push_back({WeakRef<CollisionObject3D>(o), d.id, false});
     _emit_entered(o, frame);
-    if (!is_inside_tree() || !_monitoring) return;
+    if (!stepped()) return;
   }
 }
 
 void Area3D::_remove_object(CollisionObject3D* o) {
   uint64_t id = o->get_instance_id();
+  std::erase_if(_detected, [id](const Detected& d) { return d.id == id; });
   for (std::vector<Entry>* list : {&_bodies, &_areas}) {
     auto it = std::find_if(list->begin(), list->end(), [id](const Entry& e) { return e.id == id; });
     if (it == list->end()) continue;
-    if (!it->pending_enter) _pending_exits.push_back(*it);
+    bool reported = !it->pending_enter;
     list->erase(it);
+    if (reported && !is_being_freed() && _world) _world->_queue_exit(this, o);
   }
 }
 
 void Area3D::_exit_tree() {
-  _pending_exits.clear();
+  // Leaving the tree ends every overlap; reported ones exit once the removal has finished,
+  // unless this volume is being freed.
+  if (_world && !is_being_freed()) {
+    for (std::vector<Entry>* list : {&_bodies, &_areas})
+      for (const Entry& e : *list)
+        if (CollisionObject3D* o = e.object.get(); o && !e.pending_enter) _world->_queue_exit(this, o);
+  }
   _bodies.clear();
   _areas.clear();
   _detected.clear();

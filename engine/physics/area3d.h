@@ -3,12 +3,24 @@
 /// which overlap it now. It detects static, kinematic, frozen and sleeping bodies alike.
 ///
 /// Events of a physics step are emitted after the step, before deferred calls, areas in the order
-/// they entered the tree. Each area reports, in this order: bodies that left the tree, bodies
-/// listed when its monitoring went on, bodies that left it, then newcomers in instance id order
-/// (bodies before volumes within each group). The overlap lists keep the order of entry and always agree with the events already
-/// delivered, except that switching monitoring on fills them at once and reports those bodies
-/// as entered at the next step. Switching monitoring off empties them and reports every body
-/// and volume as exited at once. Requested inside a physics step, the switch waits until after it.
+/// they entered the tree. Each area reports, in this order: bodies listed when its monitoring went
+/// on that are still inside, bodies that left it, then newcomers in instance id order (bodies
+/// before volumes within each group). The overlap lists keep the order of entry.
+///
+/// Pairing: enter and exit events of one body in one volume always alternate, and the overlap
+/// lists agree with the events already delivered, whatever happens to the body in between (moved
+/// to another parent, left the tree and came back, disabled, freed). The one exception: switching
+/// monitoring on fills the lists at once (a re-arm right after sees the bodies inside) and
+/// reports those still inside at the next step as entered; one that moved out before is dropped
+/// unreported. Switching monitoring off empties the lists and reports every reported body and
+/// volume as exited at once. Requested inside a physics step, the switch waits until after it.
+///
+/// Leaving the tree: a body or volume that leaves the tree (removed, moved to another parent or
+/// freed) is out of the lists at once and reported as exited as soon as that removal has
+/// finished, before a freed one is destroyed, so listeners see a live node (a pressure plate with
+/// a freed crate on it rises). A volume that leaves the tree reports its bodies as exited the same
+/// way; only a volume that is itself being freed stays silent. Back in the tree, a body inside is
+/// reported as entered at the next step.
 
 #include <cstdint>
 #include <vector>
@@ -59,12 +71,20 @@ class Area3D : public CollisionObject3D {
     uint64_t id = 0;
     bool pending_enter = false;  ///< In the list since monitoring went on; reported at the next step.
   };
+  /// An object found by a trigger update, in the world visit it was found in.
+  struct Detected {
+    WeakRef<CollisionObject3D> object;
+    uint64_t id = 0;
+    uint64_t registration = 0;
+  };
 
   void _apply_monitoring(bool monitoring);
+  void _set_detected(const std::vector<CollisionObject3D*>& found);
   /// Emits this step's changes against `detected` (objects seen by the trigger update).
-  void _deliver(const std::vector<CollisionObject3D*>& detected, int64_t frame);
-  /// The object left the tree: out of the lists now, reported as exited at the next step.
+  void _deliver(const std::vector<Detected>& detected, int64_t frame);
+  /// The object left the tree: out of the lists now; a reported one is exited once the removal ends.
   void _remove_object(CollisionObject3D* object);
+  bool _is_detected(const Entry& entry, const std::vector<Detected>& detected) const;
   void _emit_entered(CollisionObject3D* object, int64_t frame);
   void _emit_exited(CollisionObject3D* object, int64_t frame);
 
@@ -72,8 +92,7 @@ class Area3D : public CollisionObject3D {
   bool _monitorable = true;
   std::vector<Entry> _bodies;
   std::vector<Entry> _areas;
-  std::vector<Entry> _pending_exits;
-  std::vector<CollisionObject3D*> _detected;  ///< Found by the last trigger update.
+  std::vector<Detected> _detected;  ///< Found by the last trigger update.
   bool _detected_valid = false;
   int64_t _last_event_frame = -1;
 };

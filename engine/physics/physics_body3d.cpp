@@ -1,5 +1,7 @@
 #include "engine/physics/physics_body3d.h"
 
+#include <utility>
+
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/scene_tree.h"
@@ -125,37 +127,54 @@ void RigidBody3D::set_freeze_mode(FreezeMode mode) {
   }
 }
 
-void RigidBody3D::apply_central_impulse(Vector3 impulse) {
-  btRigidBody* b = _rigid();
-  if (!b || get_physics_mode() != Mode::RIGID) return;
-  b->activate(true);
+btRigidBody* RigidBody3D::_simulated() {
+  if (get_physics_mode() != Mode::RIGID) return nullptr;
   _sleep_flag = false;
-  b->applyCentralImpulse(to_bt(impulse));
+  btRigidBody* b = _rigid();
+  if (!b || !_in_bullet_world) return nullptr;
+  b->activate(true);
+  return b;
+}
+
+void RigidBody3D::apply_central_impulse(Vector3 impulse) {
+  if (get_physics_mode() != Mode::RIGID) return;
+  if (btRigidBody* b = _simulated()) b->applyCentralImpulse(to_bt(impulse));
+  else _pending_impulse += impulse;
 }
 
 void RigidBody3D::apply_impulse(Vector3 impulse, Vector3 position) {
-  btRigidBody* b = _rigid();
-  if (!b || get_physics_mode() != Mode::RIGID) return;
-  b->activate(true);
-  _sleep_flag = false;
+  if (get_physics_mode() != Mode::RIGID) return;
   // The body's origin is its centre of mass, so the offset goes to Bullet unchanged.
-  b->applyImpulse(to_bt(impulse), to_bt(position));
+  if (btRigidBody* b = _simulated()) {
+    b->applyImpulse(to_bt(impulse), to_bt(position));
+  } else {
+    _pending_impulse += impulse;
+    _pending_torque_impulse += glm::cross(position, impulse);
+  }
 }
 
 void RigidBody3D::apply_central_force(Vector3 force) {
-  btRigidBody* b = _rigid();
-  if (!b || get_physics_mode() != Mode::RIGID) return;
-  b->activate(true);
-  _sleep_flag = false;
-  b->applyCentralForce(to_bt(force));
+  if (get_physics_mode() != Mode::RIGID) return;
+  if (btRigidBody* b = _simulated()) b->applyCentralForce(to_bt(force));
+  else _pending_force += force;
 }
 
 void RigidBody3D::apply_torque_impulse(Vector3 impulse) {
-  btRigidBody* b = _rigid();
-  if (!b || get_physics_mode() != Mode::RIGID) return;
-  b->activate(true);
-  _sleep_flag = false;
-  b->applyTorqueImpulse(to_bt(impulse));
+  if (get_physics_mode() != Mode::RIGID) return;
+  if (btRigidBody* b = _simulated()) b->applyTorqueImpulse(to_bt(impulse));
+  else _pending_torque_impulse += impulse;
+}
+
+void RigidBody3D::_apply_pending_motion() {
+  Vector3 impulse = std::exchange(_pending_impulse, Vector3(0.0f));
+  Vector3 torque = std::exchange(_pending_torque_impulse, Vector3(0.0f));
+  Vector3 force = std::exchange(_pending_force, Vector3(0.0f));
+  if (impulse == Vector3(0.0f) && torque == Vector3(0.0f) && force == Vector3(0.0f)) return;
+  btRigidBody* b = _simulated();
+  if (!b) return;  // frozen since: nothing moves it
+  b->applyCentralImpulse(to_bt(impulse));
+  b->applyTorqueImpulse(to_bt(torque));
+  b->applyCentralForce(to_bt(force));
 }
 
 std::vector<Node*> RigidBody3D::get_colliding_bodies() const {

@@ -77,6 +77,10 @@ class PhysicsDirectBodyState3D {
 };
 
 /// A simulated body: gravity, impulses and forces, contacts, sleep.
+///
+/// Impulses, forces and velocities given before the body's first simulation step (in the
+/// `_ready` of a spawned body, right after a reparent) are kept and take effect at that step.
+/// A frozen body ignores impulses and forces.
 class RigidBody3D : public PhysicsBody3D {
   QV_CLASS(RigidBody3D, PhysicsBody3D)
 
@@ -141,11 +145,18 @@ class RigidBody3D : public PhysicsBody3D {
   friend class PhysicsDirectBodyState3D;
 
   btRigidBody* _rigid() const;
+  /// The Bullet body, woken, when it is simulated now; null while frozen or not yet built.
+  btRigidBody* _simulated();
+  /// Gives the simulation what arrived before the body was built (called before each step).
+  void _apply_pending_motion();
   /// Places the simulated body without writing the node back (used by the integration step).
   void _place(const Transform3D& transform);
 
   Vector3 _pending_linear{0.0f};
   Vector3 _pending_angular{0.0f};
+  Vector3 _pending_impulse{0.0f};         ///< Waiting for the body's first step.
+  Vector3 _pending_torque_impulse{0.0f};
+  Vector3 _pending_force{0.0f};
   bool _sleep_flag = false;        ///< Sleep state while not simulated (frozen or outside the world).
   bool _reported_sleeping = false;  ///< Last state announced by sleeping_state_changed.
   bool _freeze = false;

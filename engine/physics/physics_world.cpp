@@ -86,13 +86,6 @@ btScalar bullet_damping(float damp, float step) {
   return btScalar(1.0 - std::pow(double(per_step), 1.0 / double(step)));
 }
 
-float read_project_float(const nlohmann::json& raw, const char* key, float fallback) {
-  auto section = raw.find("physics");
-  if (section == raw.end() || !section->is_object()) return fallback;
-  auto it = section->find(key);
-  return it != section->end() && it->is_number() ? it->get<float>() : fallback;
-}
-
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -118,8 +111,8 @@ PhysicsWorld::PhysicsWorld(SceneTree& tree) : _tree(tree), _impl(std::make_uniqu
   Vector3 direction = glm::length(project.gravity_vector) > 0.0f ? glm::normalize(project.gravity_vector) : Vector3(0, -1, 0);
   _gravity = direction * project.gravity;
   _world->setGravity(to_bt(_gravity));
-  _impl->default_linear_damp = read_project_float(project.raw, "default_linear_damp", 0.1f);
-  _impl->default_angular_damp = read_project_float(project.raw, "default_angular_damp", 0.1f);
+  _impl->default_linear_damp = project.default_linear_damp;
+  _impl->default_angular_damp = project.default_angular_damp;
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -170,23 +163,38 @@ void PhysicsWorld::remove_object(CollisionObject3D* object, bool emit) {
   std::erase(_objects, object);
   std::erase_if(_sleep_changes, [object](const WeakRef<RigidBody3D>& r) { return r.get() == object; });
 
-  // Volumes and contact monitors that saw it let it go.
   // Volumes and contact monitors let it go now; no handler runs while the tree is changing.
   for (CollisionObject3D* other : _objects) {
     if (auto* area = dynamic_cast<Area3D*>(other)) {
-      std::erase(area->_detected, object);
       if (emit) {
         area->_remove_object(object);
       } else {
         uint64_t id = object->get_instance_id();
-        auto same = [id](const Area3D::Entry& e) { return e.id == id; };
+        auto same = [id](const auto& e) { return e.id == id; };
         std::erase_if(area->_bodies, same);
         std::erase_if(area->_areas, same);
-        std::erase_if(area->_pending_exits, same);
+        std::erase_if(area->_detected, same);
       }
     } else if (auto* rigid = dynamic_cast<RigidBody3D*>(other)) {
       std::erase(rigid->_contacts_detected, object);
       std::erase_if(rigid->_contacts, [object](const WeakRef<Node>& r) { return r.get() == object; });
+    }
+  }
+}
+
+void PhysicsWorld::_queue_exit(Area3D* area, CollisionObject3D* object) {
+  _exits_due.push_back({WeakRef<Area3D>(area), WeakRef<CollisionObject3D>(object)});
+}
+
+void PhysicsWorld::nodes_left_tree() {
+  // Handlers may remove more nodes, which queues (and delivers) further exits.
+  while (!_exits_due.empty()) {
+    std::vector<DueExit> due = std::move(_exits_due);
+    _exits_due.clear();
+    for (const DueExit& d : due) {
+      Area3D* area = d.area.get();
+      CollisionObject3D* object = d.object.get();
+      if (area && object && !area->is_being_freed()) area->_emit_exited(object, current_event_frame());
     }
   }
 }
@@ -400,6 +408,10 @@ void PhysicsWorld::_pre_step(float step) {
 
   for (auto& ref : rigids) {
     RigidBody3D* r = ref.get();
+    if (r && r->_world == this && r->_in_bullet_world) r->_apply_pending_motion();
+  }
+  for (auto& ref : rigids) {
+    RigidBody3D* r = ref.get();
     if (!r || r->_world != this || !r->_in_bullet_world) continue;
     if (r->get_physics_mode() != CollisionObject3D::Mode::RIGID || !r->_bt->isActive()) continue;
     PhysicsDirectBodyState3D state(*r, step);
@@ -471,8 +483,7 @@ void PhysicsWorld::_post_step(float /*step*/) {
   for (CollisionObject3D* o : _objects) {
     if (auto* area = dynamic_cast<Area3D*>(o)) {
       if (area->is_monitoring()) {
-        area->_detected = query_area(area);
-        area->_detected_valid = true;
+        area->_set_detected(query_area(area));
       } else {
         area->_detected.clear();
         area->_detected_valid = false;
@@ -514,7 +525,7 @@ void PhysicsWorld::physics_events(int64_t physics_frame) {
   for (auto& ref : order) {
     auto* area = dynamic_cast<Area3D*>(ref.get());
     if (!area || area->_world != this || !area->_detected_valid) continue;
-    std::vector<CollisionObject3D*> detected = area->_detected;
+    std::vector<Area3D::Detected> detected = area->_detected;
     area->_deliver(detected, physics_frame);
   }
   for (auto& ref : order) {
@@ -537,6 +548,8 @@ void PhysicsWorld::physics_events(int64_t physics_frame) {
     }
     for (CollisionObject3D* d : detected) {
       if (!r->is_inside_tree()) break;
+      // Taken out of the world by an earlier handler (and maybe freed): not in contact.
+      if (std::find(r->_contacts_detected.begin(), r->_contacts_detected.end(), d) == r->_contacts_detected.end()) continue;
       bool known = std::any_of(r->_contacts.begin(), r->_contacts.end(),
                                [d](const WeakRef<Node>& w) { return w.get() == d; });
       if (known) continue;

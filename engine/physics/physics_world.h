@@ -63,6 +63,8 @@ class PhysicsWorld : public TreeExtension {
 
   void physics_step(double step) override;
   void physics_events(int64_t physics_frame) override;
+  /// Reports the exits that objects leaving the tree caused, now that the removal has finished.
+  void nodes_left_tree() override;
 
   SceneTree& tree() const { return _tree; }
   /// Gravity of the project settings (strength times direction).
@@ -87,8 +89,8 @@ class PhysicsWorld : public TreeExtension {
 
   // --- Used by the physics nodes -----------------------------------------------------------------
   void add_object(CollisionObject3D* object);
-  /// Takes the object out; volumes that saw it report it as exited at the next step when
-  /// `emit` is set and it still exists then.
+  /// Takes the object out; with `emit`, volumes that reported it report it as exited once the
+  /// removal from the tree has finished.
   void remove_object(CollisionObject3D* object, bool emit = true);
   /// Rebuilds objects whose shapes, layers or mode changed; every query and step starts with it.
   void sync();
@@ -106,6 +108,8 @@ class PhysicsWorld : public TreeExtension {
   friend class PhysicsDirectBodyState3D;
   struct Impl;
 
+  /// `area` reports `object` as exited when the current removal from the tree has finished.
+  void _queue_exit(Area3D* area, CollisionObject3D* object);
   /// Places the Bullet object where its node now is.
   void _teleport(CollisionObject3D* object);
   void _remove_from_bullet(CollisionObject3D* object);
@@ -122,6 +126,11 @@ class PhysicsWorld : public TreeExtension {
   btDiscreteDynamicsWorld* _world = nullptr;
   std::vector<CollisionObject3D*> _objects;
   std::vector<WeakRef<RigidBody3D>> _sleep_changes;
+  struct DueExit {
+    WeakRef<Area3D> area;
+    WeakRef<CollisionObject3D> object;
+  };
+  std::vector<DueExit> _exits_due;
   Vector3 _gravity{0.0f, -9.8f, 0.0f};
   uint64_t _next_registration = 0;
   int64_t _delivering_frame = -1;

@@ -18,7 +18,7 @@ TEST(ProjectSettingsTest, ReadsEverySection) {
 		"move_forward": {"events": [{"key": "up"}, {"joy_axis": 1, "sign": -1}]}
 	},
 	"audio_buses": [{"name": "Master"}, {"name": "Music", "volume_db": -6, "mute": true}],
-	"physics": {"ticks_per_second": 120, "gravity": 9.5},
+	"physics": {"ticks_per_second": 120, "gravity": 9.5, "default_linear_damp": 0.25, "default_angular_damp": 0},
 	"display": {"width": 800, "height": 600},
 	"custom": {"x": 1}
 })";
@@ -56,6 +56,8 @@ TEST(ProjectSettingsTest, ReadsEverySection) {
   EXPECT_TRUE(p->audio_buses[1].mute);
   EXPECT_EQ(p->physics_ticks_per_second, 120);
   EXPECT_FLOAT_EQ(p->gravity, 9.5f);
+  EXPECT_FLOAT_EQ(p->default_linear_damp, 0.25f);
+  EXPECT_FLOAT_EQ(p->default_angular_damp, 0.0f);
   EXPECT_EQ(p->window_size, Vector2i(800, 600));
   EXPECT_EQ(p->raw["custom"]["x"], 1);
 
@@ -96,6 +98,8 @@ TEST(ProjectSettingsTest, ErrorsNameTheFileAndLine) {
        "project.json:1: unexpected \"joy_button\""},
       {"misspelt key", "{\n\t\"input\": {\n\t\t\"jump\": {\n\t\t\t\"deadzon\": 0.2\n\t\t}\n\t}\n}",
        "project.json:4: unknown key 'deadzon'"},
+      {"negative damping", "{\n\t\"physics\": {\n\t\t\"default_angular_damp\": -1\n\t}\n}",
+       "project.json:3: \"default_angular_damp\" must be a number of at least 0"},
       {"section type", "{\n\"display\": [800, 600]\n}", "project.json:2: \"display\" must be an object"},
       {"not an object", "[1]", "project.json:1: the project must be a JSON object"},
   };

@@ -1,3 +1,6 @@
+#include <functional>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "tests/engine/physics/physics_fixture.h"
@@ -173,22 +176,157 @@ TEST_F(AreaTest, DisabledShapeSeesNothingAndDisablingInsideAStepIsDeferred) {
   EXPECT_EQ(log.events, (std::vector<std::string>{"+Ball", "-Ball"}));
 }
 
-TEST_F(AreaTest, BodyLeavingTheTreeIsDroppedAtOnceAndReportedNextStepIfAlive) {
+/// Records a volume's events and checks that each one alternates with the last for its body and
+/// agrees with the overlap list at the moment it is delivered.
+struct PairingLog {
+  std::vector<std::string> events;
+  std::vector<std::string> faults;
+  std::map<uint64_t, bool> inside;
+
+  void attach(Area3D* area) {
+    area->body_entered.connect(nullptr, [this, area](Node* n) { note(area, n, true); });
+    area->body_exited.connect(nullptr, [this, area](Node* n) { note(area, n, false); });
+  }
+  void note(Area3D* area, Node* n, bool entered) {
+    events.push_back((entered ? "+" : "-") + n->get_name());
+    bool& in = inside[n->get_instance_id()];
+    if (in == entered) faults.push_back(events.back() + " repeats the last event");
+    if (area->overlaps_body(n) != entered) faults.push_back(events.back() + " disagrees with the overlap list");
+    in = entered;
+  }
+};
+
+// Leaving the tree, freed or not, reports the exit at once, so the overlap list and the events
+// agree at every moment and a freed body is still a live node for its listeners.
+TEST_F(AreaTest, BodyLeavingTheTreeIsReportedAsExitedAtOnce) {
   Area3D* area = add_box_area("Zone", {0, 0, 0}, {2, 2, 2});
   auto* freed = add<StaticBody3D>("Freed", {0, 0, 0}, std::make_shared<SphereShape3D>(0.3f));
   auto* moved = add<StaticBody3D>("Moved", {0, 0, 0}, std::make_shared<SphereShape3D>(0.3f));
-  AreaLog log;
-  log.attach(area, world());
+  PairingLog log;
+  log.attach(area);
+  bool freed_was_live = false;
+  area->body_exited.connect(nullptr, [&](Node* n) {
+    if (n == freed) freed_was_live = WeakRef<Node>(n).get() != nullptr && n->get_name() == "Freed";
+  });
   step();
   ASSERT_EQ(log.events.size(), 2u);
   freed->free();
+  EXPECT_TRUE(freed_was_live);
   std::unique_ptr<Node> kept = scene->remove_child(moved);
   EXPECT_FALSE(area->has_overlapping_bodies());
-  EXPECT_EQ(log.events.size(), 2u) << "no handler runs while the tree changes";
+  EXPECT_EQ(log.events, (std::vector<std::string>{"+Freed", "+Moved", "-Freed", "-Moved"}));
+
+  // Back in the tree, still inside: entered again at the next step.
+  scene->add_child(std::move(kept));
+  step(2);
+  EXPECT_EQ(log.events.back(), "+Moved");
+  EXPECT_EQ(log.events.size(), 5u);
+  EXPECT_TRUE(log.faults.empty()) << log.faults.front();
+}
+
+TEST_F(AreaTest, EnterAndExitAlternateWhateverHappensToTheBody) {
+  struct Case {
+    const char* name;
+    // Runs in the body's enter handler (in the step's events) or between steps.
+    std::function<void(Node* scene, Node* holder, Node* body)> change;
+    bool in_handler;
+  };
+  const Case cases[] = {
+      {"leaves the tree and comes back",
+       [](Node* scene, Node*, Node* b) { scene->add_child(scene->remove_child(b)); },
+       false},
+      {"moved to another parent between steps", [](Node*, Node* holder, Node* b) { b->reparent(holder); },
+       false},
+      {"moved to another parent by a handler", [](Node*, Node* holder, Node* b) { b->reparent(holder); },
+       true},
+      {"leaves and comes back in a handler",
+       [](Node* scene, Node*, Node* b) { scene->add_child(scene->remove_child(b)); },
+       true},
+      {"shape disabled", [](Node*, Node*, Node* b) { static_cast<CollisionShape3D*>(b->get_child(0))->set_disabled(true); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* holder = scene->create_child<Node3D>("Holder");
+    Area3D* area = add_box_area("Zone", {0, 0, 0}, {2, 2, 2});
+    auto* body = add<StaticBody3D>("Body", {0, 0, 0}, std::make_shared<SphereShape3D>(0.3f));
+    PairingLog log;
+    log.attach(area);
+    bool changed = false;
+    if (c.in_handler) {
+      area->body_entered.connect(nullptr, [&](Node* n) {
+        if (changed) return;
+        changed = true;
+        c.change(scene, holder, n);
+      });
+    }
+    step();
+    if (!c.in_handler) c.change(scene, holder, body);
+    step(3);
+    EXPECT_FALSE(log.events.empty());
+    EXPECT_TRUE(log.faults.empty()) << log.faults.front();
+    EXPECT_EQ(area->overlaps_body(body), !log.events.empty() && log.events.back()[0] == '+');
+    for (Node* n : scene->get_children()) n->free();
+    step();
+  }
+}
+
+TEST_F(AreaTest, SwitchingMonitoringAfterABodyLeftReportsEachExitOnce) {
+  Area3D* area = add_box_area("Zone", {0, 0, 0}, {2, 2, 2});
+  auto* gone = add<StaticBody3D>("Gone", {0, 0, 0}, std::make_shared<SphereShape3D>(0.3f));
+  add<StaticBody3D>("Stays", {0, 0, 0}, std::make_shared<SphereShape3D>(0.3f));
+  PairingLog log;
+  log.attach(area);
   step();
-  EXPECT_EQ(log.events.back(), "-Moved");
-  EXPECT_EQ(log.events.size(), 3u) << "a freed body is not reported";
-  EXPECT_EQ(log.frames.back(), tree().get_physics_frames());
+  std::unique_ptr<Node> kept = scene->remove_child(gone);
+  area->set_monitoring(false);
+  step();
+  EXPECT_EQ(log.events, (std::vector<std::string>{"+Gone", "+Stays", "-Gone", "-Stays"}));
+  EXPECT_TRUE(log.faults.empty()) << log.faults.front();
+}
+
+TEST_F(AreaTest, ABodyThatMovesOutBeforeTheStepAfterMonitoringGoesOnIsNotReported) {
+  Area3D* area = add_box_area("Zone", {0, 0, 0}, {2, 2, 2});
+  auto* body = add<AnimatableBody3D>("Body", {0, 0, 0}, std::make_shared<SphereShape3D>(0.3f));
+  area->set_monitoring(false);
+  step();
+  PairingLog log;
+  log.attach(area);
+  area->set_monitoring(true);
+  EXPECT_TRUE(area->overlaps_body(body));
+  body->set_position({5, 0, 0});
+  step(2);
+  EXPECT_TRUE(log.events.empty());
+  EXPECT_FALSE(area->overlaps_body(body));
+}
+
+TEST_F(AreaTest, OnlyAVolumeThatIsBeingFreedStaysSilent) {
+  // A pressure plate with a body on it: freeing the body raises it, freeing the plate does not
+  // report anything, and taking the plate out of the tree reports the body as gone.
+  for (const char* what : {"free body", "free volume", "free both", "remove volume"}) {
+    SCOPED_TRACE(what);
+    auto* holder = scene->create_child<Node3D>("Holder");
+    Area3D* area = add_box_area("Plate", {0, 0, 0}, {2, 2, 2}, holder);
+    auto* body = add<StaticBody3D>("Crate", {0, 0, 0}, std::make_shared<SphereShape3D>(0.3f),
+                                   std::string(what) == "free both" ? holder : scene);
+    PairingLog log;
+    log.attach(area);
+    step();
+    ASSERT_EQ(log.events, std::vector<std::string>{"+Crate"});
+    std::string w = what;
+    std::unique_ptr<Node> kept;
+    if (w == "free body") body->free();
+    if (w == "free volume") area->free();
+    if (w == "free both") holder->free();
+    if (w == "remove volume") kept = holder->remove_child(area);
+    step();
+    bool reported = w == "free body" || w == "remove volume";
+    EXPECT_EQ(log.events.size(), reported ? 2u : 1u);
+    EXPECT_TRUE(log.faults.empty()) << log.faults.front();
+    kept.reset();
+    for (Node* n : scene->get_children()) n->free();
+    step();
+  }
 }
 
 TEST_F(AreaTest, EveryShapeBelowTheVolumeCounts) {

@@ -1,7 +1,9 @@
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/project_settings.h"
 #include "tests/engine/physics/physics_fixture.h"
 
 namespace qv::test {
@@ -32,6 +34,71 @@ TEST_F(RigidBodyTest, PositionalImpulseIsAnOffsetFromTheOriginInGlobalAxes) {
   step();
   other->apply_impulse({0, 0, -2}, {0, 0, 0});
   EXPECT_EQ(other->get_angular_velocity(), Vector3(0.0f)) << "no offset, no spin";
+}
+
+/// A spawned body that sets itself moving in its own _ready, before its first step.
+class Launcher : public RigidBody3D {
+ public:
+  std::function<void(RigidBody3D*)> launch;
+
+ protected:
+  void _ready() override { launch(this); }
+};
+
+TEST_F(RigidBodyTest, MotionGivenBeforeTheFirstStepTakesEffectAtIt) {
+  struct Case {
+    const char* name;
+    std::function<void(RigidBody3D*)> launch;
+    Vector3 linear;
+    bool spins;
+  };
+  const Case cases[] = {
+      {"central_impulse", [](RigidBody3D* b) { b->apply_central_impulse({0, 0, -2}); }, {0, 0, -2}, false},
+      {"impulse_at_an_offset", [](RigidBody3D* b) { b->apply_impulse({0, 0, -2}, {0, 0.5f, 0}); }, {0, 0, -2}, true},
+      {"linear_velocity", [](RigidBody3D* b) { b->set_linear_velocity({3, 0, 0}); }, {3, 0, 0}, false},
+      {"torque_impulse", [](RigidBody3D* b) { b->apply_torque_impulse({1, 0, 0}); }, {0, 0, 0}, true},
+      {"central_force", [](RigidBody3D* b) { b->apply_central_force({60, 0, 0}); }, {1, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto body = std::make_unique<Launcher>();
+    body->set_name(c.name);
+    body->gravity_scale = 0.0f;
+    body->launch = c.launch;
+    body->create_child<CollisionShape3D>("Shape")->set_shape(std::make_shared<SphereShape3D>(0.5f));
+    auto* ball = static_cast<Launcher*>(scene->add_child(std::move(body)));
+    step();
+    Vector3 v = ball->get_linear_velocity();
+    EXPECT_NEAR(v.x, c.linear.x, 0.02f);
+    EXPECT_NEAR(v.z, c.linear.z, 0.02f);
+    EXPECT_EQ(glm::length(ball->get_angular_velocity()) > 0.1f, c.spins);
+    ball->free();
+  }
+}
+
+TEST_F(RigidBodyTest, AnImpulseRightAfterAReparentIsKept) {
+  auto* ball = add_ball("Ball", {0, 5, 0});
+  ball->gravity_scale = 0.0f;
+  auto* holder = scene->create_child<Node3D>("Holder");
+  step(2);
+  ball->reparent(holder);
+  ball->apply_central_impulse({0, 0, -2});
+  step();
+  EXPECT_NEAR(ball->get_linear_velocity().z, -2.0f, 0.02f);
+  EXPECT_LT(ball->get_global_position().z, -0.02f);
+}
+
+TEST_F(RigidBodyTest, ProjectDampingKeysReachEveryBody) {
+  std::string error;
+  auto project = ProjectSettings::parse(
+      R"({"physics": {"gravity": 0, "default_linear_damp": 0, "default_angular_damp": 0}})", "project.json", error);
+  ASSERT_NE(project, nullptr) << error;
+  HeadlessStepper undamped({.project = project});
+  auto* ball = undamped.tree().get_root()->create_child<RigidBody3D>("Ball");
+  ball->create_child<CollisionShape3D>("Shape")->set_shape(std::make_shared<SphereShape3D>(0.5f));
+  ball->set_linear_velocity({2, 0, 0});
+  undamped.step_frames(30);
+  EXPECT_FLOAT_EQ(ball->get_linear_velocity().x, 2.0f) << "no damping at all";
 }
 
 class Placer : public RigidBody3D {
