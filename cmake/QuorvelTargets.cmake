@@ -14,11 +14,11 @@ function(quorvel_apply_sanitizers target)
 endfunction()
 
 # quorvel_add_library(NAME <target> DIR <folder> [DEPS <targets...>])
-# A static library of every .cpp under DIR.
+# A library (QUORVEL_LIBRARY_TYPE) of every .cpp under DIR.
 function(quorvel_add_library)
   cmake_parse_arguments(ARG "" "NAME;DIR" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.c")
-  add_library(${ARG_NAME} STATIC ${sources})
+  add_library(${ARG_NAME} ${QUORVEL_LIBRARY_TYPE} ${sources})
   target_include_directories(${ARG_NAME} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
   quorvel_apply_warnings(${ARG_NAME})
