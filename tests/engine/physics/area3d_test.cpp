@@ -271,6 +271,25 @@ TEST_F(AreaTest, EnterAndExitAlternateWhateverHappensToTheBody) {
   }
 }
 
+TEST_F(AreaTest, ABodyThatLeavesAndComesBackInAnotherBodysEnterHandlerStaysPaired) {
+  Area3D* area = add_box_area("Zone", {0, 0, 0}, {2, 2, 2});
+  auto* first = add<AnimatableBody3D>("First", {5, 0, 0}, std::make_shared<SphereShape3D>(0.3f));
+  auto* listed = add<StaticBody3D>("Listed", {0, 0, 0}, std::make_shared<SphereShape3D>(0.3f));
+  PairingLog log;
+  log.attach(area);
+  step();
+  ASSERT_EQ(log.events, std::vector<std::string>{"+Listed"});
+  // The newcomer's handler takes the listed body out and puts it back within the same delivery.
+  area->body_entered.connect(nullptr, [&](Node* n) {
+    if (n == first) scene->add_child(scene->remove_child(listed));
+  });
+  first->set_position({0, 0, 0});
+  step(3);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"+Listed", "+First", "-Listed", "+Listed"}));
+  EXPECT_TRUE(log.faults.empty()) << log.faults.front();
+  EXPECT_TRUE(area->overlaps_body(listed));
+}
+
 TEST_F(AreaTest, SwitchingMonitoringAfterABodyLeftReportsEachExitOnce) {
   Area3D* area = add_box_area("Zone", {0, 0, 0}, {2, 2, 2});
   auto* gone = add<StaticBody3D>("Gone", {0, 0, 0}, std::make_shared<SphereShape3D>(0.3f));
