@@ -20,6 +20,9 @@ class Viewport : public Node {
 
   /// Scale of the 3D render target relative to the viewport (the UI stays at full resolution).
   float scaling_3d_scale = 1.0f;
+  /// Samples per pixel of the 3D target's multisampling (clamped to what the GL context offers);
+  /// 0 or 1 turns it off.
+  int msaa_3d = 4;
 
   /// The last pointer position seen by input, in viewport pixels.
   Vector2 get_mouse_position() const { return _mouse_position; }

@@ -25,6 +25,7 @@ struct RenderStats {
   int shadow_casters = 0;
   int omni_lights = 0;
   int particles = 0;
+  int msaa_samples = 0;  ///< Samples per pixel of the 3D target; 0 without multisampling.
 };
 
 /// The tree's renderer. Created by install_render; find it with tree.find_extension<RenderServer>().

@@ -352,6 +352,9 @@ struct RenderServer::GL {
   GLuint shadow_fbo = 0, shadow_texture = 0;
   GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
   glm::ivec2 scene_size{0, 0};
+  // The multisampled target the 3D passes draw into when samples > 1, resolved into scene_fbo.
+  GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+  int msaa_samples = 0;
   uint64_t context_generation = 0;
   float shadow_texel_world = 0.0f;  // of the last shadow pass
   float shadow_depth_range = 1.0f;
@@ -420,14 +423,48 @@ struct RenderServer::GL {
     if (scene_fbo) glDeleteFramebuffers(1, &scene_fbo);
     if (scene_color) glDeleteTextures(1, &scene_color);
     if (scene_depth) glDeleteRenderbuffers(1, &scene_depth);
-    scene_fbo = scene_color = scene_depth = 0;
+    if (msaa_fbo) glDeleteFramebuffers(1, &msaa_fbo);
+    for (GLuint* rb : {&msaa_color, &msaa_depth})
+      if (*rb) glDeleteRenderbuffers(1, rb);
+    scene_fbo = scene_color = scene_depth = msaa_fbo = msaa_color = msaa_depth = 0;
     scene_size = {0, 0};
+    msaa_samples = 0;
   }
 
-  void ensure_scene_target(glm::ivec2 size) {
-    if (size == scene_size && scene_fbo) return;
+  /// Samples the context can give: `requested` clamped to GL_MAX_SAMPLES, 0 when off.
+  static int supported_samples(int requested) {
+    if (requested <= 1) return 0;
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    return max_samples > 1 ? std::min(requested, int(max_samples)) : 0;
+  }
+
+  void ensure_scene_target(glm::ivec2 size, int samples) {
+    if (size == scene_size && scene_fbo && samples == msaa_samples) return;
     release_scene_target();
     scene_size = size;
+    msaa_samples = samples;
+    if (samples > 1) {
+      glGenRenderbuffers(1, &msaa_color);
+      glBindRenderbuffer(GL_RENDERBUFFER, msaa_color);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+      glGenRenderbuffers(1, &msaa_depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, msaa_depth);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+      glGenFramebuffers(1, &msaa_fbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaa_color);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaa_depth);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        log_warning("Render: no %dx multisampled %dx%d 3D target; drawing without multisampling.", samples,
+                    size.x, size.y);
+        glDeleteFramebuffers(1, &msaa_fbo);
+        glDeleteRenderbuffers(1, &msaa_color);
+        glDeleteRenderbuffers(1, &msaa_depth);
+        msaa_fbo = msaa_color = msaa_depth = 0;
+        msaa_samples = 0;
+      }
+    }
     glGenTextures(1, &scene_color);
     glBindTexture(GL_TEXTURE_2D, scene_color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -664,7 +701,8 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
   window = glm::max(window, Vector2i(1));
   float scale = clamp(root->scaling_3d_scale, 0.1f, 2.0f);
   glm::ivec2 target = glm::max(glm::ivec2(glm::round(Vector2(window) * scale)), glm::ivec2(1));
-  ensure_scene_target(target);
+  ensure_scene_target(target, supported_samples(root->msaa_3d));
+  stats.msaa_samples = msaa_samples;
 
   auto* cam = dynamic_cast<Camera3D*>(root->get_camera_3d());
   if (!cam) {
@@ -700,7 +738,7 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
   bool shadows = cam && scene.sun && scene.sun->shadow_enabled;
   if (shadows) light_vp = _shadow_pass(scene, view, *cam, aspect, stats);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo ? msaa_fbo : scene_fbo);
   glViewport(0, 0, target.x, target.y);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
@@ -782,6 +820,13 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
     glDepthMask(GL_TRUE);
 
     _draw_particles(scene, view_proj, view, stats);
+  }
+
+  if (msaa_fbo) {
+    // Resolve the samples into the texture the upscale reads.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_fbo);
+    glBlitFramebuffer(0, 0, target.x, target.y, 0, 0, target.x, target.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
 
   // Upscale (or copy) the 3D image into the window, then leave GL as later passes expect.

@@ -265,5 +265,41 @@ TEST_F(RenderScreenshotTest, SaveScreenshotWritesThePresentedFrame) {
   EXPECT_GT(sky.b, sky.r + 0.2f);
 }
 
+TEST_F(RenderScreenshotTest, MultisamplingSmoothsEdgesWhereTheContextOffersIt) {
+  GLint max_samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  if (max_samples < 2) GTEST_SKIP() << "this GL context offers no multisampling";
+  // A white unshaded box turned on a flat grey background: every edge pixel is either colour
+  // unless samples are blended.
+  auto white = test::GLTestScene::material(Color(1, 1, 1));
+  white->shading_mode = StandardMaterial3D::SHADING_MODE_UNSHADED;
+  MeshInstance3D* box = scene->add_mesh(scene->root(), "Box", std::make_shared<BoxMesh>(), {0, 0, 0}, white);
+  box->set_rotation_degrees({0, 0, 17});
+  camera = scene->root()->create_child<Camera3D>("Camera");
+  camera->set_transform(Transform3D::looking_at({0, 0, 3}, {0, 0, 0}));
+  auto blended = [](const Image& img) {
+    int n = 0;
+    for (int y = 0; y < img.get_height(); ++y)
+      for (int x = 0; x < img.get_width(); ++x) {
+        const float l = luminance(img.get_pixel(x, y));
+        n += l > 0.36f && l < 0.94f;
+      }
+    return n;
+  };
+  const RenderServer& renderer = scene->tree().extension<RenderServer>();
+
+  scene->tree().get_root()->msaa_3d = 0;
+  auto hard = scene->frame();
+  ASSERT_TRUE(hard);
+  EXPECT_EQ(renderer.get_stats().msaa_samples, 0);
+  EXPECT_LT(blended(*hard), 5) << "without multisampling edges are hard";
+
+  scene->tree().get_root()->msaa_3d = 64;  // more than any context offers: clamped
+  auto smooth = scene->frame();
+  ASSERT_TRUE(smooth);
+  EXPECT_EQ(renderer.get_stats().msaa_samples, max_samples);
+  EXPECT_GT(blended(*smooth), 100) << "multisampled edges blend the box into the background";
+}
+
 }  // namespace
 }  // namespace qv

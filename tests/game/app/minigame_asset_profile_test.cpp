@@ -93,19 +93,29 @@ TEST(MinigameAssetProfileTest, ProjectProfileNamesEveryAsset) {
   EXPECT_EQ(profile->gameplay_music, "assets/audio/music/gameplay_bright_stars_loop.ogg");
 }
 
-TEST(MobilePerformanceSettingsTest, PhoneBuildsGetTheBudgetAtStartUp) {
-  for (const char* tag : {"mobile", "android", "ios"}) {
-    test::HeadlessStepper phone(test::StepperOptions{{tag}});
-    auto* settings = test::add_service<MobilePerformanceSettings>(phone.tree(), "MobilePerformanceSettings");
-    EXPECT_EQ(phone.tree().os().max_fps, 60) << tag;
-    EXPECT_FLOAT_EQ(phone.tree().get_root()->scaling_3d_scale, 0.8f);
+TEST(MobilePerformanceSettingsTest, PhoneAndLightAssetBuildsGetTheBudgetAtStartUp) {
+  struct Case {
+    const char* tag;
+    int max_fps;
+    float scale;
+    int msaa;
+  };
+  const Case cases[] = {
+      {"mobile", 60, 0.8f, 0},         {"android", 60, 0.8f, 0},       {"ios", 60, 0.8f, 0},
+      {"wechat_minigame", 0, 1.0f, 0}, {"web_baseline", 0, 1.0f, 0},   {"minigame_light_assets", 0, 1.0f, 0},
+      {"play_global", 0, 1.0f, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    test::HeadlessStepper build(test::StepperOptions{{c.tag}});
+    auto* settings = test::add_service<MobilePerformanceSettings>(build.tree(), "MobilePerformanceSettings");
+    EXPECT_EQ(build.tree().os().max_fps, c.max_fps);
+    EXPECT_FLOAT_EQ(build.tree().get_root()->scaling_3d_scale, c.scale);
+    EXPECT_EQ(build.tree().get_root()->msaa_3d, c.msaa) << "multisampling only on the standard desktop set";
     EXPECT_EQ(settings->get_target_fps(), 60);
   }
   test::HeadlessStepper desktop;
   auto* settings = test::add_service<MobilePerformanceSettings>(desktop.tree(), "MobilePerformanceSettings");
-  EXPECT_EQ(desktop.tree().os().max_fps, 0);
-  EXPECT_FLOAT_EQ(desktop.tree().get_root()->scaling_3d_scale, 1.0f);
-  EXPECT_EQ(settings->get_target_fps(), 60);
   LogCapture log;
   settings->apply_mobile_budget(nullptr);
   EXPECT_EQ(log.errors(), std::vector<std::string>{"MobilePerformanceSettings requires a valid root viewport."});
