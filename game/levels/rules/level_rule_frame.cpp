@@ -1,0 +1,204 @@
+#include "game/levels/rules/level_rule_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/node3d.h"
+#include "engine/core/scene_tree.h"
+#include "engine/physics/area3d.h"
+#include "engine/physics/character_body3d.h"
+#include "engine/physics/physics_body3d.h"
+#include "game/goals/body_identity.h"
+#include "game/levels/level_manager.h"
+#include "game/levels/rearmable.h"
+#include "game/player/feedback_sound.h"
+
+namespace qv {
+
+QV_REGISTER_CLASS(LevelRuleFrame) {
+  c.property("level_manager_path", &LevelRuleFrame::level_manager_path)
+      .property("player_path", &LevelRuleFrame::player_path)
+      .property("ball_path", &LevelRuleFrame::ball_path);
+}
+
+void LevelRuleFrame::_ready() {
+  _manager_ref = get_node_or_null(level_manager_path);
+  _player_ref = get_node_as<CharacterBody3D>(player_path);
+  _ball_ref = get_node_as<RigidBody3D>(ball_path);
+  _cache_rule_nodes();
+
+  _connect_rule_nodes();
+  if (auto* manager = dynamic_cast<LevelManager*>(_manager())) {
+    if (!manager->level_reset.is_connected(this, &LevelRuleFrame::_on_level_reset))
+      manager->level_reset.connect(this, &LevelRuleFrame::_on_level_reset);
+    if (!manager->level_state_changed.is_connected(this, &LevelRuleFrame::_on_level_state_changed))
+      manager->level_state_changed.connect(this, &LevelRuleFrame::_on_level_state_changed);
+  }
+
+  _validate_authored_contract();
+  _reset_local_state();
+  _apply_state();
+}
+
+void LevelRuleFrame::_process(double delta) {
+  std::vector<Node3D*> expired;
+  for (VisualTimer& timer : _visual_timers) {
+    if (timer.seconds_left <= 0.0) continue;
+    timer.seconds_left = std::max(0.0, timer.seconds_left - delta);
+    if (timer.seconds_left <= 0.0)
+      if (Node3D* visual = timer.visual.get()) expired.push_back(visual);
+  }
+  if (!expired.empty()) _on_timed_visuals_expired(expired);
+}
+
+void LevelRuleFrame::_on_timed_visuals_expired(const std::vector<Node3D*>& expired) {
+  for (Node3D* visual : expired) visual->hide();
+}
+
+void LevelRuleFrame::_on_level_reset(bool /*show_feedback*/) {
+  _before_level_reset();
+  _reset_local_state();
+  _apply_state();
+  _schedule_rearm(_get_reset_rearmed_volumes());
+}
+
+void LevelRuleFrame::_on_level_state_changed(int /*state*/) {
+  if (!_is_level_playing() && !_is_final_state()) _enter_final_state();
+  call_deferred([this] { _apply_state(); });
+}
+
+// --- Shared mechanisms ----------------------------------------------------------------------------
+
+bool LevelRuleFrame::_is_level_playing() const {
+  auto* state = dynamic_cast<const LevelPlayState*>(_manager());
+  return state && state->is_playing();
+}
+
+bool LevelRuleFrame::_is_ball(const Node* node) const {
+  if (!node) return false;
+  return node == _ball() || is_ball_body(node);
+}
+
+bool LevelRuleFrame::_is_player(const Node* node) const {
+  if (!node) return false;
+  return node == _player() || is_player_body(node);
+}
+
+void LevelRuleFrame::_set_area_monitoring(Area3D* area, bool monitoring) {
+  if (!area || area->is_monitoring() == monitoring) return;
+  SceneTree* tree = get_tree();
+  if (tree && tree->is_in_physics_frame()) {
+    WeakRef<Area3D> ref(area);
+    call_deferred([ref, monitoring] {
+      if (Area3D* a = ref.get()) a->set_monitoring(monitoring);
+    });
+    return;
+  }
+  area->set_monitoring(monitoring);
+}
+
+void LevelRuleFrame::_schedule_rearm(const std::vector<Area3D*>& volumes) {
+  std::vector<WeakRef<Area3D>> refs(volumes.begin(), volumes.end());
+  call_deferred([refs] {
+    for (const WeakRef<Area3D>& ref : refs)
+      if (auto* rearmable = dynamic_cast<Rearmable*>(ref.get())) rearmable->reset_trigger();
+  });
+}
+
+void LevelRuleFrame::_complete_level(Node3D* goal_node) {
+  if (auto* manager = dynamic_cast<LevelManager*>(_manager())) manager->complete_level(goal_node);
+}
+
+void LevelRuleFrame::_fail_level(Node3D* goal_node) {
+  if (auto* manager = dynamic_cast<LevelManager*>(_manager())) manager->fail_level(goal_node);
+}
+
+// --- Timed visuals --------------------------------------------------------------------------------
+
+void LevelRuleFrame::_show_visual_for(Node3D* visual, double duration) {
+  if (!visual) return;
+  visual->show();
+  for (VisualTimer& timer : _visual_timers) {
+    if (timer.visual.get() == visual) {
+      timer.seconds_left = duration;
+      return;
+    }
+  }
+  _visual_timers.push_back({WeakRef<Node3D>(visual), duration});
+}
+
+double LevelRuleFrame::_get_visual_time(const Node3D* visual) const {
+  if (!visual) return 0.0;
+  for (const VisualTimer& timer : _visual_timers)
+    if (timer.visual.get() == visual) return timer.seconds_left;
+  return 0.0;
+}
+
+void LevelRuleFrame::_set_visible(Node3D* visual, bool shown) {
+  if (visual) visual->set_visible(shown);
+}
+
+void LevelRuleFrame::_clear_timed_visuals() {
+  _visual_timers.clear();
+  for (Node3D* visual : _get_all_timed_visuals()) _set_visible(visual, false);
+}
+
+// --- Authored-contract helpers --------------------------------------------------------------------
+
+void LevelRuleFrame::_validate_common_nodes() const {
+  if (!_manager()) log_error("%s is missing its authored LevelManager node.", _rule_name);
+  _require(_player(), "Player");
+  _require(_ball(), "Ball");
+}
+
+bool LevelRuleFrame::_require(const Object* node, const std::string& name) const {
+  if (node) return true;
+  log_error("%s is missing authored %s.", _rule_name, name);
+  return false;
+}
+
+void LevelRuleFrame::_require_positive(double value, const char* setting) const {
+  if (!(value > 0.0)) log_error("%s requires %s > 0.", _rule_name, setting);
+}
+
+// --- Feedback sound -------------------------------------------------------------------------------
+
+namespace {
+
+// Resource paths name the file; the contract compares them without the extension.
+std::string without_extension(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.find_last_of('.');
+  return (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? path.substr(0, dot) : path;
+}
+
+}  // namespace
+
+void LevelRuleFrame::_validate_feedback_player(const Node* player, const std::string& label,
+                                               const FeedbackSoundContract& contract) const {
+  const auto* playback = dynamic_cast<const AudioPlayback*>(player);
+  if (!playback) return;
+  if (!playback->stream)
+    log_error("%s %s requires an authored audio stream.", _rule_name, label);
+  else if (without_extension(playback->stream->get_path()) != without_extension(contract.stream_path))
+    log_error("%s %s must use %s.", _rule_name, label, contract.stream_path);
+  if (playback->bus != contract.bus) log_error("%s %s must play on the %s bus.", _rule_name, label, contract.bus);
+  if (std::abs(playback->volume_db - contract.volume_db) > 0.01f)
+    log_error("%s %s must use boosted volume_db %.1f.", _rule_name, label, double(contract.volume_db));
+}
+
+void LevelRuleFrame::_play_feedback_audio(Node* player, const std::string& label, const char* sound) const {
+  auto* playback = dynamic_cast<AudioPlayback*>(player);
+  if (!playback) {
+    log_error("%s cannot play %s %s audio because the authored audio node is missing.", _rule_name, label, sound);
+    return;
+  }
+  if (!playback->stream) {
+    log_error("%s cannot play %s %s audio because the authored audio stream is missing.", _rule_name, label, sound);
+    return;
+  }
+  play_feedback_sound(player);
+}
+
+}  // namespace qv
