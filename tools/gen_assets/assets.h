@@ -12,5 +12,6 @@ bool write_ball_and_goal(const std::string& out_root);
 bool write_props(const std::string& out_root);
 bool write_touch_controls(const std::string& out_root);
 bool write_loading_ball(const std::string& out_root);
+bool write_marker_props(const std::string& out_root);
 
 }  // namespace gen

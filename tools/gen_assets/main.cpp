@@ -24,5 +24,6 @@ int main(int argc, char** argv) {
   bool ok = gen::write_character(root) && gen::write_stadium(root) && gen::write_sky(root) &&
             gen::write_ball_and_goal(root) && gen::write_props(root) && gen::write_touch_controls(root) &&
             gen::write_loading_ball(root);
+  ok = ok && gen::write_marker_props(root);
   return ok ? 0 : 1;
 }

@@ -8,7 +8,7 @@
 #include "engine/core/log.h"
 #include "game/goals/trigger_volumes.h"
 #include "game/levels/level_manager.h"
-#include "tests/game/goals/gameplay_fixture.h"
+#include "tests/support/gameplay_fixture.h"
 
 namespace qv::test {
 
