@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio_stream_player.h"
 #include "engine/core/log.h"
 #include "engine/core/node3d.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/area3d.h"
 #include "engine/physics/character_body3d.h"
 #include "engine/physics/physics_body3d.h"
-#include "game/goals/body_identity.h"
+#include "game/gameplay/body_identity.h"
+#include "game/gameplay/feedback_sound.h"
+#include "game/gameplay/goal_interfaces.h"
+#include "game/gameplay/play_state_source.h"
 #include "game/levels/level_manager.h"
-#include "game/levels/rearmable.h"
-#include "game/player/feedback_sound.h"
 
 namespace qv {
 
@@ -71,7 +73,7 @@ void LevelRuleFrame::_on_level_state_changed(int /*state*/) {
 // --- Shared mechanisms ----------------------------------------------------------------------------
 
 bool LevelRuleFrame::_is_level_playing() const {
-  auto* state = dynamic_cast<const LevelPlayState*>(_manager());
+  auto* state = dynamic_cast<const PlayStateSource*>(_manager());
   return state && state->is_playing();
 }
 
