@@ -1,0 +1,62 @@
+// Each rule of the late levels in a scene that has none of its authored nodes: it reports every
+// gap once with its own message, plays on without crashing, and never ends the level.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/levels/rules/level_15_missing_penalty_spot_rule.h"
+#include "tests/game/levels/rules/rule_frame_fixture.h"
+
+namespace qv {
+namespace {
+
+struct ContractCase {
+  const char* rule;
+  std::function<std::unique_ptr<LevelRuleFrame>()> make;
+  std::vector<std::string> messages;  ///< Each logged exactly once (others may follow).
+};
+
+class LateRuleContractTest : public test::RuleFixture, public ::testing::WithParamInterface<ContractCase> {};
+
+TEST_P(LateRuleContractTest, EveryMissingNodeIsReportedOnceAndNothingEndsTheLevel) {
+  LogCapture log;
+  std::unique_ptr<LevelRuleFrame> made = GetParam().make();
+  made->set_name("Rule");
+  gameplay->add_child(std::move(made));
+  for (const std::string& message : GetParam().messages) EXPECT_EQ(log.count(message), 1) << message;
+  const size_t reported = log.errors().size();
+
+  ball->kick({0, 0, -1}, 8.0f, 0.0f);
+  player->set_global_position({0, 1, 0});
+  step(20);
+  root->commit_reset();
+  step(20);
+  EXPECT_TRUE(root->outcomes.empty());
+  EXPECT_EQ(log.errors().size(), reported) << "the gaps are reported at start-up only";
+}
+
+template <typename R>
+std::function<std::unique_ptr<LevelRuleFrame>()> maker() {
+  return [] { return std::make_unique<R>(); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LateRuleContractTest,
+    ::testing::Values(
+        ContractCase{"Level15",
+                     maker<Level15MissingPenaltySpotRule>(),
+                     {"Level15MissingPenaltySpotRule is missing authored CandidateAHoldArea.",
+                      "Level15MissingPenaltySpotRule is missing authored RealPenaltySpotHoldArea.",
+                      "Level15MissingPenaltySpotRule is missing authored CandidateCHoldArea.",
+                      "Level15MissingPenaltySpotRule is missing authored GoalClosedFailArea.",
+                      "Level15MissingPenaltySpotRule is missing authored GoalOpenScoreArea.",
+                      "Level15MissingPenaltySpotRule is missing authored GoalTarget.",
+                      "Level15MissingPenaltySpotRule is missing authored CandidateAEliminatedMark.",
+                      "Level15MissingPenaltySpotRule expects exactly three RealPenaltySpotHoldProgress segments."}}),
+    [](const ::testing::TestParamInfo<ContractCase>& info) { return std::string(info.param.rule); });
+
+}  // namespace
+}  // namespace qv
