@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Gameplay/MissingPenaltySpotPuzzle/PenaltySpotCandidates/RealPenaltySpot/SpotMarker", {0, 0, 0}},
                    {"Gameplay/MissingPenaltySpotPuzzle/PenaltySpotCandidates/CandidateC/SpotMarker", {0, 0, 0}},
                    {"Gameplay/GoalTarget/GoalLockedVisual", {0, 0.9f, 0.3f}}}}),
-    [](const ::testing::TestParamInfo<LevelShot>& info) {
-      return std::filesystem::path(info.param.scene).filename().string().substr(0, 8);
+    [](const ::testing::TestParamInfo<LevelShot>& param_info) {
+      return std::filesystem::path(param_info.param.scene).filename().string().substr(0, 8);
     });
 
 }  // namespace

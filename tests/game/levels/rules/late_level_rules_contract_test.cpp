@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Level15MissingPenaltySpotRule is missing authored GoalTarget.",
                       "Level15MissingPenaltySpotRule is missing authored CandidateAEliminatedMark.",
                       "Level15MissingPenaltySpotRule expects exactly three RealPenaltySpotHoldProgress segments."}}),
-    [](const ::testing::TestParamInfo<ContractCase>& info) { return std::string(info.param.rule); });
+    [](const ::testing::TestParamInfo<ContractCase>& param_info) { return std::string(param_info.param.rule); });
 
 }  // namespace
 }  // namespace qv
