@@ -1,59 +1,15 @@
 #pragma once
-/// The 3D presentation module: installs the renderer on a tree and captures frames.
-///
-/// With GL the renderer (a TreeExtension, render priority 0) draws the current camera's view of
-/// every visible VisualInstance3D into an offscreen target at Viewport::scaling_3d_scale,
-/// upscales it bilinearly to the window and leaves GL as later passes (the UI at priority 100)
-/// expect: default framebuffer bound, viewport the full window, depth test, blending and
-/// culling off, no program or vertex array bound. The null backend keeps the CPU side only.
+/// The 3D presentation module: installs the renderer (RenderServer, render priority 0) on a tree
+/// and saves the frames it presents.
 
 #include <memory>
 #include <string>
 
-#include "engine/core/tree_extension.h"
-#include "engine/render/texture.h"
+#include "engine/render/render_server.h"
 
 namespace qv {
 
 class SceneTree;
-
-/// Counters of the last drawn frame.
-struct RenderStats {
-  int draw_calls = 0;
-  int opaque_surfaces = 0;
-  int transparent_surfaces = 0;
-  int shadow_casters = 0;
-  int omni_lights = 0;
-  int particles = 0;
-  int msaa_samples = 0;  ///< Samples per pixel of the 3D target; 0 without multisampling.
-};
-
-/// The tree's renderer. Created by install_render; find it with tree.find_extension<RenderServer>().
-class RenderServer : public TreeExtension {
- public:
-  explicit RenderServer(SceneTree& tree);
-
-  /// Whether frames are drawn with GL (false for the null backend).
-  bool uses_gl() const { return _use_gl; }
-  const RenderStats& get_stats() const { return _stats; }
-  /// The last presented frame (UI included), copied before it was presented; null without GL
-  /// or before the first frame.
-  std::shared_ptr<Image> capture_frame();
-
-  void render() override;
-  int render_priority() const override { return 0; }
-
-  ~RenderServer() override;
-
- private:
-  friend void install_render(SceneTree& tree, bool use_gl);
-  struct GL;
-
-  SceneTree& _tree;
-  bool _use_gl = false;
-  std::unique_ptr<GL> _gl;
-  RenderStats _stats;
-};
 
 /// Installs the renderer: GL when `use_gl` (the caller's GL 3.3 core context must be current
 /// on this thread), else the null backend. Installing again switches the backend.

@@ -1,0 +1,91 @@
+#pragma once
+/// What one frame draws: the visible surfaces, shadow casters, particles and lights found under the
+/// root, culled against the camera's view, with the skinning matrices of posed meshes.
+
+#include <array>
+#include <glm/glm.hpp>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/mesh.h"
+
+namespace qv {
+class Camera3D;
+class CPUParticles3D;
+class DirectionalLight3D;
+class Environment;
+class Material;
+class Node;
+class OmniLight3D;
+class StandardMaterial3D;
+}  // namespace qv
+
+namespace qv::gl_render {
+
+constexpr int kMaxOmniLights = 8;
+constexpr int kMaxBones = 64;
+
+/// One surface of a mesh instance, as drawn or cast into the shadow map.
+struct DrawItem {
+  Mesh* mesh = nullptr;
+  int surface = 0;
+  const StandardMaterial3D* material = nullptr;  // null: the default material
+  glm::mat4 model{1.0f};
+  int bones_index = -1;  // into FrameScene::bone_sets
+  float depth = 0.0f;    // view distance, for sorting transparent surfaces
+  bool cast_shadow = true;
+};
+
+/// A particle emitter with live particles.
+struct ParticleItem {
+  CPUParticles3D* node = nullptr;
+  const StandardMaterial3D* material = nullptr;
+  float depth = 0.0f;
+};
+
+/// Everything one frame draws, found by collect_node.
+struct FrameScene {
+  Camera3D* camera = nullptr;
+  const Environment* environment = nullptr;
+  DirectionalLight3D* sun = nullptr;
+  std::vector<OmniLight3D*> omnis;
+  std::vector<DrawItem> opaque;
+  std::vector<DrawItem> transparent;
+  std::vector<DrawItem> casters;
+  std::vector<ParticleItem> particles;
+  std::vector<std::vector<glm::mat4>> bone_sets;
+};
+
+/// The six planes of a view-projection, for culling boxes.
+struct Frustum {
+  std::array<glm::vec4, 6> planes;
+
+  static Frustum from(const glm::mat4& m) {
+    Frustum f;
+    glm::mat4 t = glm::transpose(m);
+    f.planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (auto& p : f.planes) p /= glm::length(glm::vec3(p));
+    return f;
+  }
+  bool intersects(const AABB& box) const {
+    for (const auto& p : planes) {
+      glm::vec3 n(p);
+      glm::vec3 positive =
+          box.position + glm::vec3(n.x >= 0 ? box.size.x : 0, n.y >= 0 ? box.size.y : 0, n.z >= 0 ? box.size.z : 0);
+      if (glm::dot(n, positive) + p.w < 0.0f) return false;
+    }
+    return true;
+  }
+};
+
+/// The material as a StandardMaterial3D, or null (drawn with the default material).
+const StandardMaterial3D* as_standard(const std::shared_ptr<Material>& m);
+bool is_blended(const StandardMaterial3D* m);
+/// Adds `node` and its visible descendants to the frame; surfaces outside `frustum` still cast
+/// shadows. `view` gives the depth that sorts them.
+void collect_node(FrameScene& scene, Node* node, const Frustum& frustum, const glm::mat4& view);
+/// The first camera under `node` in tree order, or null.
+Camera3D* find_camera(Node* node);
+
+}  // namespace qv::gl_render

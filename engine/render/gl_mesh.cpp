@@ -1,0 +1,83 @@
+#include "engine/render/gl_mesh.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace qv::gl_render {
+
+void set_vertex_layout() {
+  const auto stride = GLsizei(sizeof(Vertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribIPointer(4, 4, GL_INT, stride, reinterpret_cast<void*>(offsetof(Vertex, bones)));
+  glEnableVertexAttribArray(5);
+  glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, weights)));
+}
+
+GLMesh* upload_mesh(const Mesh& mesh) {
+  auto& slot = mesh.gpu_data();
+  // Reading the arrays first lets a primitive mesh rebuild (and bump its version) before the check.
+  const int count = mesh.get_surface_count();
+  for (int i = 0; i < count; ++i) (void)mesh.surface_get_arrays(i);
+  auto* gl = dynamic_cast<GLMesh*>(slot.get());
+  if (gl && gl->version == mesh.get_version() && gl->context_generation == gl_context::generation()) return gl;
+  if (!gl) {
+    slot = std::make_unique<GLMesh>();
+    gl = static_cast<GLMesh*>(slot.get());
+  }
+  if (gl->context_generation != gl_context::generation()) gl->surfaces.clear();  // names of an old context
+  gl->release();
+  gl->version = mesh.get_version();
+  gl->context_generation = gl_context::generation();
+  for (int i = 0; i < count; ++i) {
+    const SurfaceArrays& a = mesh.surface_get_arrays(i);
+    GLMesh::Surface s;
+    std::vector<Vertex> verts(a.vertices.size());
+    for (size_t v = 0; v < verts.size(); ++v) {
+      Vertex& out = verts[v];
+      const Vector3& p = a.vertices[v];
+      Vector3 n = v < a.normals.size() ? a.normals[v] : Vector3(0, 1, 0);
+      Vector2 uv = v < a.uvs.size() ? a.uvs[v] : Vector2(0.0f);
+      Color c = v < a.colors.size() ? a.colors[v] : Color();
+      glm::ivec4 b = v < a.bones.size() ? a.bones[v] : glm::ivec4(0);
+      Vector4 w = v < a.weights.size() ? a.weights[v] : Vector4(0.0f);
+      out = Vertex{{p.x, p.y, p.z},      {n.x, n.y, n.z},      {uv.x, uv.y},
+                   {c.r, c.g, c.b, c.a}, {b.x, b.y, b.z, b.w}, {w.x, w.y, w.z, w.w}};
+    }
+    s.skinned = !a.bones.empty();
+    glGenVertexArrays(1, &s.vao);
+    glBindVertexArray(s.vao);
+    glGenBuffers(1, &s.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(Vertex)), verts.data(), GL_STATIC_DRAW);
+    set_vertex_layout();
+    if (!a.indices.empty()) {
+      glGenBuffers(1, &s.ibo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(a.indices.size() * sizeof(uint32_t)), a.indices.data(),
+                   GL_STATIC_DRAW);
+      s.indexed = true;
+    }
+    s.count = GLsizei(a.corner_count());
+    glBindVertexArray(0);
+    gl->surfaces.push_back(s);
+  }
+  return gl;
+}
+
+void draw_surface(const GLMesh::Surface& s) {
+  glBindVertexArray(s.vao);
+  if (s.indexed)
+    glDrawElements(GL_TRIANGLES, s.count, GL_UNSIGNED_INT, nullptr);
+  else
+    glDrawArrays(GL_TRIANGLES, 0, s.count);
+}
+
+}  // namespace qv::gl_render

@@ -1,0 +1,63 @@
+#pragma once
+/// The GL backend of RenderServer: its programs and render targets, and the passes of a frame
+/// (shadow map, sky, opaque, transparent, particles, upscale into the window).
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/render/frame_scene.h"
+#include "engine/render/gl_program.h"
+#include "engine/render/render_server.h"
+
+namespace qv {
+
+class Camera3D;
+class SceneTree;
+class StandardMaterial3D;
+
+/// Owns every GL object of the renderer; made and destroyed with the renderer's context current.
+struct RenderServer::GL {
+  bool ok = false;
+  gl_render::Program mesh, depth, sky, blit, particles;
+  GLuint empty_vao = 0;
+  GLuint quad_vao = 0, quad_vbo = 0;
+  GLuint instance_vbo = 0;
+  GLuint shadow_fbo = 0, shadow_texture = 0;
+  GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
+  glm::ivec2 scene_size{0, 0};
+  // The multisampled target the 3D passes draw into when samples > 1, resolved into scene_fbo.
+  GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+  int msaa_samples = 0;
+  uint64_t context_generation = 0;
+  float shadow_texel_world = 0.0f;  // of the last shadow pass
+  float shadow_depth_range = 1.0f;
+
+  /// Builds the programs, the billboard quad and the shadow map; false when a program fails.
+  bool init();
+  /// Deletes every GL object, unless the context that made them is gone.
+  void destroy();
+  void release_scene_target();
+  /// Samples the context can give: `requested` clamped to GL_MAX_SAMPLES, 0 when off.
+  static int supported_samples(int requested);
+  /// The offscreen 3D target at `size` with `samples` (multisampled when above 1), made again
+  /// when either changed.
+  void ensure_scene_target(glm::ivec2 size, int samples);
+  /// Draws the current camera's view and upscales it into the window.
+  void draw_frame(SceneTree& tree, RenderStats& stats);
+
+ private:
+  void _set_environment_uniforms(gl_render::Program& p, const gl_render::FrameScene& scene);
+  void _set_material(gl_render::Program& p, const StandardMaterial3D* m, bool blend_pass);
+  void _apply_cull(const StandardMaterial3D* m, const glm::mat4& model);
+  glm::mat4 _shadow_pass(gl_render::FrameScene& scene, const glm::mat4& view, Camera3D& cam, float aspect,
+                         RenderStats& stats);
+  void _draw_items(const std::vector<gl_render::DrawItem>& items, gl_render::FrameScene& scene, bool blend,
+                   RenderStats& stats);
+  void _draw_particles(gl_render::FrameScene& scene, const glm::mat4& view_proj, const glm::mat4& view,
+                       RenderStats& stats);
+};
+
+}  // namespace qv
