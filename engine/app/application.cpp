@@ -14,23 +14,10 @@
 #include "engine/core/resource.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/translation.h"
-
-#if __has_include("engine/platform/sdl_display_server.h")
 #include "engine/platform/sdl_display_server.h"
-#define QV_HAS_PLATFORM 1
-#endif
-#if __has_include("engine/render/render_module.h")
 #include "engine/render/render_module.h"
-#define QV_HAS_RENDER 1
-#endif
-#if __has_include("engine/audio/audio_module.h")
 #include "engine/audio/audio_module.h"
-#define QV_HAS_AUDIO 1
-#endif
-#if __has_include("engine/ui/ui_module.h")
 #include "engine/ui/ui_module.h"
-#define QV_HAS_UI 1
-#endif
 
 namespace qv {
 
@@ -157,7 +144,6 @@ bool Application::boot() {
   // The display first: whether it opens decides whether this run is headless.
   std::unique_ptr<DisplayServer> display;
   _headless = _options.headless;
-#ifdef QV_HAS_PLATFORM
   if (!_headless) {
     SdlDisplayOptions display_options;
     display_options.size = size;
@@ -173,16 +159,6 @@ bool Application::boot() {
       _headless = true;
     }
   }
-#else
-  if (!_headless) {
-    if (!_options.screenshot.empty()) {
-      log_error("A screenshot needs a window, and this build has no display module.");
-      return false;
-    }
-    log_warning("This build has no display module; running headless.");
-    _headless = true;
-  }
-#endif
   if (!display) display = std::make_unique<HeadlessDisplayServer>(size);
 
   std::set<std::string> features = OS::build_features();
@@ -203,15 +179,9 @@ bool Application::boot() {
   }
   tree.translation().set_locale(locale_from_environment(tree.os()));
 
-#ifdef QV_HAS_RENDER
   install_render(tree, !_headless);
-#endif
-#ifdef QV_HAS_UI
   install_ui(tree);
-#endif
-#ifdef QV_HAS_AUDIO
   install_audio(tree, !_headless);
-#endif
 
   _boot_services();
   _boot_ok = _load_first_scene();
@@ -268,15 +238,10 @@ int Application::run() {
 
   int code = _tree->get_exit_code();
   if (!_options.screenshot.empty()) {
-#ifdef QV_HAS_RENDER
     if (!save_screenshot(*_tree, _options.screenshot)) {
       log_error("The screenshot %s could not be written.", _options.screenshot);
       code = code ? code : 1;
     }
-#else
-    log_error("A screenshot needs the render module, which this build lacks.");
-    code = code ? code : 1;
-#endif
   }
   return code;
 }

@@ -5,11 +5,8 @@
 #include "engine/core/class_db.h"
 #include "engine/core/scene_tree.h"
 
-#if defined(QUORVEL_RENDER_HAS_PHYSICS) && __has_include("engine/physics/physics_world.h")
 #include "engine/physics/physics_world.h"
 #include "engine/physics/shape3d.h"
-#define QV_SPRING_ARM_CASTS 1
-#endif
 
 namespace qv {
 
@@ -50,7 +47,6 @@ void SpringArm3D::update_arm() {
 }
 
 float SpringArm3D::_cast_length() const {
-#ifdef QV_SPRING_ARM_CASTS
   SceneTree* tree = get_tree();
   PhysicsWorld* world = tree ? tree->find_extension<PhysicsWorld>() : nullptr;
   if (!world || spring_length <= 0.0f) return spring_length;
@@ -68,7 +64,6 @@ float SpringArm3D::_cast_length() const {
   } else if (RayResult hit = world->intersect_ray(from, from + motion, filter)) {
     return std::max(0.0f, glm::length(hit.position - from) - margin);
   }
-#endif
   return spring_length;
 }
 

@@ -6,13 +6,10 @@
 #include "engine/render/spring_arm3d.h"
 #include "tests/support/headless_stepper.h"
 
-#if __has_include("engine/physics/physics_world.h")
 #include "engine/physics/collision_shape3d.h"
 #include "engine/physics/physics_body3d.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/shape3d.h"
-#define QV_TEST_SPRING_ARM_PHYSICS 1
-#endif
 
 namespace qv {
 namespace {
@@ -96,7 +93,6 @@ TEST(SpringArm3D, WithoutObstaclesChildrenSitAtTheFullLength) {
   EXPECT_NEAR(cam->get_rotation_degrees().z, 10.0f, 1e-3f) << "only the position is placed";
 }
 
-#ifdef QV_TEST_SPRING_ARM_PHYSICS
 TEST(SpringArm3D, AWallPullsTheCameraInUnlessExcluded) {
   test::HeadlessStepper stepper;
   Node* root = stepper.tree().get_root();
@@ -135,7 +131,6 @@ TEST(SpringArm3D, AWallPullsTheCameraInUnlessExcluded) {
   stepper.step_frames(2);
   EXPECT_FLOAT_EQ(arm->get_hit_length(), 5.0f) << "nothing in the way: the full length";
 }
-#endif
 
 }  // namespace
 }  // namespace qv

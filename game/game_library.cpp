@@ -1,1 +1,0 @@
-// The game library; components are added beside this file.
