@@ -147,31 +147,18 @@ bool Node::is_ancestor_of(const Node* node) const {
 }
 
 Node* Node::get_node_or_null(const NodePath& path) const {
+  const auto& names = path.names();
   const Node* current = this;
+  size_t first = 0;
   if (path.is_absolute()) {
     while (current->_parent) current = current->_parent;
-    const auto& names = path.names();
     if (names.empty()) return const_cast<Node*>(current);
     // "/root/..." names the topmost node first.
     if (names[0] != current->_name) return nullptr;
-    for (size_t i = 1; i < names.size() && current; ++i) {
-      const std::string& n = names[i];
-      if (n == "..") {
-        current = current->_parent;
-        continue;
-      }
-      const Node* next = nullptr;
-      for (const auto& c : current->_children)
-        if (c->_name == n) {
-          next = c.get();
-          break;
-        }
-      current = next;
-    }
-    return const_cast<Node*>(current);
+    first = 1;
   }
-  for (const std::string& n : path.names()) {
-    if (!current) return nullptr;
+  for (size_t i = first; i < names.size() && current; ++i) {
+    const std::string& n = names[i];
     if (n == "..") {
       current = current->_parent;
       continue;
