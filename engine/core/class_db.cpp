@@ -17,6 +17,34 @@ Registry& registry() {
 
 }  // namespace
 
+bool decode_enum(const std::vector<std::pair<std::string, int64_t>>& values, const Variant& v, int64_t& out,
+                 std::string& err) {
+  if (v.type() == Variant::Type::STRING) {
+    for (const auto& [name, value] : values) {
+      if (name == v.as_string()) {
+        out = value;
+        return true;
+      }
+    }
+    std::string names;
+    for (const auto& [name, value] : values) names += (names.empty() ? "" : ", ") + name;
+    err = "unknown value '" + v.as_string() + "' (one of " + names + ")";
+    return false;
+  }
+  if (v.type() == Variant::Type::INT) {
+    for (const auto& [name, value] : values) {
+      if (value == v.as_int()) {
+        out = value;
+        return true;
+      }
+    }
+    err = "value " + std::to_string(v.as_int()) + " is not in the enumeration";
+    return false;
+  }
+  err = std::string("expected an enumeration name or number, got ") + Variant::type_name(v.type());
+  return false;
+}
+
 std::string PropertyType::describe() const {
   if (is_enum()) return "enumeration";
   if (type == Variant::Type::RESOURCE) return "resource " + resource_class;

@@ -171,6 +171,11 @@ struct VariantCodec<std::vector<E>> {
   }
 };
 
+/// An enumeration setting's value given by name or by number, checked against `values`; false
+/// with `err` naming the problem.
+bool decode_enum(const std::vector<std::pair<std::string, int64_t>>& values, const Variant& v, int64_t& out,
+                 std::string& err);
+
 /// Fluent registration of one class's settings.
 template <typename T>
 class ClassBuilder {
@@ -241,8 +246,6 @@ class ClassBuilder {
   }
 
  private:
-  static bool decode_enum(const std::vector<std::pair<std::string, int64_t>>& values, const Variant& v, int64_t& out,
-                          std::string& err);
   ClassInfo& _info;
 };
 
@@ -275,33 +278,6 @@ class ClassDB {
  private:
   static ClassInfo& add_class(const std::string& name, const std::string& parent);
 };
-
-template <typename T>
-bool ClassBuilder<T>::decode_enum(const std::vector<std::pair<std::string, int64_t>>& values, const Variant& v,
-                                  int64_t& out, std::string& err) {
-  if (v.type() == Variant::Type::STRING) {
-    for (const auto& [n, value] : values) {
-      if (n == v.as_string()) {
-        out = value;
-        return true;
-      }
-    }
-    err = "unknown value '" + v.as_string() + "'";
-    return false;
-  }
-  if (v.type() == Variant::Type::INT) {
-    for (const auto& [n, value] : values) {
-      if (value == v.as_int()) {
-        out = value;
-        return true;
-      }
-    }
-    err = "value " + std::to_string(v.as_int()) + " is not in the enumeration";
-    return false;
-  }
-  err = std::string("expected an enumeration name, got ") + Variant::type_name(v.type());
-  return false;
-}
 
 /// "Is exactly class X": the most derived type is X.
 template <typename T, typename U>

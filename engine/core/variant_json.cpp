@@ -179,29 +179,13 @@ std::shared_ptr<Resource> resource_from_json(const Json& json, const std::string
 bool variant_from_json(const Json& j, const PropertyType& type, Variant& out, std::string& error,
                        const ResourceResolver& resolver) {
   if (type.is_enum()) {
-    if (j.is_string()) {
-      for (const auto& [name, value] : type.enum_values) {
-        if (name == j.get<std::string>()) {
-          out = value;
-          return true;
-        }
-      }
-      std::string names;
-      for (const auto& [name, value] : type.enum_values) names += (names.empty() ? "" : ", ") + name;
-      error = "unknown value '" + j.get<std::string>() + "' (one of " + names + ")";
+    if (!j.is_string() && !j.is_number_integer()) return fail(error, "an enumeration name or number", j);
+    int64_t value = 0;
+    if (!decode_enum(type.enum_values, j.is_string() ? Variant(j.get<std::string>()) : Variant(j.get<int64_t>()),
+                     value, error))
       return false;
-    }
-    if (j.is_number_integer()) {
-      for (const auto& [name, value] : type.enum_values) {
-        if (value == j.get<int64_t>()) {
-          out = value;
-          return true;
-        }
-      }
-      error = "value " + std::to_string(j.get<int64_t>()) + " is not in the enumeration";
-      return false;
-    }
-    return fail(error, "an enumeration name or number", j);
+    out = value;
+    return true;
   }
   float v[4];
   switch (type.type) {
