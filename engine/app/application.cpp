@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/display_server.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
@@ -194,7 +194,7 @@ void Application::_boot_services() {
   for (const GlobalServiceEntry& entry : tree.project().services) {
     std::unique_ptr<Node> service;
     if (!entry.type.empty()) {
-      Object* object = ClassDB::instantiate(entry.type);
+      Object* object = ClassRegistry::instantiate(entry.type);
       service.reset(dynamic_cast<Node*>(object));
       if (!service) {
         delete object;

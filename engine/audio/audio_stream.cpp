@@ -10,7 +10,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_server.h"
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/viewport.h"
 

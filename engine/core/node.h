@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/node_path.h"
 #include "engine/core/object.h"
 #include "engine/core/signal.h"

@@ -1,6 +1,6 @@
 #include "engine/core/object.h"
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/log.h"
 
 namespace qv {
@@ -17,10 +17,10 @@ void Object::invalidate_handle() {
   if (_handle) _handle->object = nullptr;
 }
 
-bool Object::is_class(std::string_view name) const { return ClassDB::is_parent_class(get_class(), name); }
+bool Object::is_class(std::string_view name) const { return ClassRegistry::is_parent_class(get_class(), name); }
 
 bool Object::set(std::string_view property, const Variant& value) {
-  const PropertyInfo* info = ClassDB::find_property(get_class(), property);
+  const PropertyInfo* info = ClassRegistry::find_property(get_class(), property);
   if (!info) {
     log_error("%s has no setting '%s'.", get_class(), std::string(property));
     return false;
@@ -34,13 +34,13 @@ bool Object::set(std::string_view property, const Variant& value) {
 }
 
 Variant Object::get(std::string_view property) const {
-  const PropertyInfo* info = ClassDB::find_property(get_class(), property);
+  const PropertyInfo* info = ClassRegistry::find_property(get_class(), property);
   if (!info) return {};
   return info->get(this);
 }
 
 bool Object::has_property(std::string_view property) const {
-  return ClassDB::find_property(get_class(), property) != nullptr;
+  return ClassRegistry::find_property(get_class(), property) != nullptr;
 }
 
 Variant Object::get_meta(const std::string& name, const Variant& fallback) const {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/files.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
@@ -74,9 +74,9 @@ struct PackedScene::Parser {
   /// Converts one "settings" object for a node of class `cls`, in registration order.
   bool settings(const Json& j, const std::string& cls, const std::string& node_path, SettingList& out) {
     if (!j.is_object()) return fail(node_path, "\"settings\" must be an object");
-    std::vector<const PropertyInfo*> order = ClassDB::all_properties(cls);
+    std::vector<const PropertyInfo*> order = ClassRegistry::all_properties(cls);
     for (auto it = j.begin(); it != j.end(); ++it) {
-      const PropertyInfo* p = ClassDB::find_property(cls, it.key());
+      const PropertyInfo* p = ClassRegistry::find_property(cls, it.key());
       if (!p) return fail(node_path, "unknown setting '" + it.key() + "' for " + cls);
       Variant v;
       std::string why;
@@ -148,9 +148,9 @@ bool PackedScene::Parser::node(const Json& j, const std::string& parent_path, Pa
     if (!j["type"].is_string()) return fail(here, "\"type\" must be text");
     if (out.name.empty()) return fail(here, "missing \"name\"");
     out.type = j["type"].get<std::string>();
-    const ClassInfo* info = ClassDB::find(out.type);
+    const ClassInfo* info = ClassRegistry::find(out.type);
     if (!info) return fail(here, "unknown type '" + out.type + "'");
-    if (info->is_resource || !ClassDB::is_parent_class(out.type, "Node"))
+    if (info->is_resource || !ClassRegistry::is_parent_class(out.type, "Node"))
       return fail(here, "type '" + out.type + "' is not a node class");
     if (!info->factory) return fail(here, "type '" + out.type + "' cannot be instanced");
     shape.name = out.name;
@@ -310,7 +310,7 @@ std::unique_ptr<Node> PackedScene::_build(const NodeData& data, Node* owner, std
       for (Node* c : n->get_children()) stack.push_back(c);
     }
   } else {
-    node.reset(dynamic_cast<Node*>(ClassDB::instantiate(data.type)));
+    node.reset(dynamic_cast<Node*>(ClassRegistry::instantiate(data.type)));
     if (!node) {
       error = "type '" + data.type + "' could not be made";
       return nullptr;
@@ -370,7 +370,7 @@ namespace {
 /// each chosen value so that settings implied by earlier ones (position after transform) are skipped.
 Json diff_settings(const Node* node, Object* probe) {
   Json out = Json::object();
-  for (const PropertyInfo* p : ClassDB::all_properties(node->get_class())) {
+  for (const PropertyInfo* p : ClassRegistry::all_properties(node->get_class())) {
     if (p->name == "name") continue;
     Variant want = p->get(node);
     if (probe && p->get(probe) == want) continue;
@@ -418,7 +418,7 @@ void pack_node(const Node* node, const Node* scene_root, ResourceLoader* loader,
     std::unique_ptr<Object> blank;
     Object* probe = fresh.get();
     if (!probe) {
-      blank.reset(ClassDB::instantiate(node->get_class()));
+      blank.reset(ClassRegistry::instantiate(node->get_class()));
       probe = blank.get();
     }
     Json settings = diff_settings(node, probe);
@@ -434,7 +434,7 @@ void pack_node(const Node* node, const Node* scene_root, ResourceLoader* loader,
     }
   } else {
     entry["type"] = node->get_class();
-    std::unique_ptr<Object> blank(ClassDB::instantiate(node->get_class()));
+    std::unique_ptr<Object> blank(ClassRegistry::instantiate(node->get_class()));
     Json settings = diff_settings(node, blank.get());
     if (!settings.empty()) entry["settings"] = settings;
     Json groups = diff_groups(node, nullptr);

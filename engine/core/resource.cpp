@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 
@@ -53,14 +53,14 @@ std::vector<std::string> default_data_roots() {
 }
 
 std::shared_ptr<Resource> Resource::duplicate() const {
-  Object* copy = ClassDB::instantiate(get_class());
+  Object* copy = ClassRegistry::instantiate(get_class());
   auto* res = dynamic_cast<Resource*>(copy);
   if (!res) {
     delete copy;
     return nullptr;
   }
   std::shared_ptr<Resource> out(res);
-  for (const PropertyInfo* p : ClassDB::all_properties(get_class())) {
+  for (const PropertyInfo* p : ClassRegistry::all_properties(get_class())) {
     std::string err;
     p->set(res, p->get(this), err);
   }

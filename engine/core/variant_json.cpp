@@ -139,12 +139,12 @@ std::shared_ptr<Resource> resource_from_json(const Json& json, const std::string
     }
   }
   std::string type = json["type"].get<std::string>();
-  const ClassInfo* info = ClassDB::find(type);
+  const ClassInfo* info = ClassRegistry::find(type);
   if (!info) {
     error = "unknown resource type '" + type + "'";
     return nullptr;
   }
-  if (!info->is_resource || !ClassDB::is_parent_class(type, base_class)) {
+  if (!info->is_resource || !ClassRegistry::is_parent_class(type, base_class)) {
     error = "type '" + type + "' is not a " + base_class;
     return nullptr;
   }
@@ -152,7 +152,7 @@ std::shared_ptr<Resource> resource_from_json(const Json& json, const std::string
     error = "type '" + type + "' cannot be created";
     return nullptr;
   }
-  std::shared_ptr<Resource> res(static_cast<Resource*>(ClassDB::instantiate(type)));
+  std::shared_ptr<Resource> res(static_cast<Resource*>(ClassRegistry::instantiate(type)));
   if (json.contains("settings")) {
     const Json& settings = json["settings"];
     if (!settings.is_object()) {
@@ -160,7 +160,7 @@ std::shared_ptr<Resource> resource_from_json(const Json& json, const std::string
       return nullptr;
     }
     for (auto it = settings.begin(); it != settings.end(); ++it) {
-      const PropertyInfo* p = ClassDB::find_property(type, it.key());
+      const PropertyInfo* p = ClassRegistry::find_property(type, it.key());
       if (!p) {
         error = "unknown setting '" + it.key() + "' of " + type;
         return nullptr;
@@ -268,7 +268,7 @@ bool variant_from_json(const Json& j, const PropertyType& type, Variant& out, st
       Dictionary d;
       for (auto it = j.begin(); it != j.end(); ++it) {
         const ClassInfo* info = it->is_object() && it->contains("type") && (*it)["type"].is_string()
-                                    ? ClassDB::find((*it)["type"].get<std::string>())
+                                    ? ClassRegistry::find((*it)["type"].get<std::string>())
                                     : nullptr;
         if (info && info->is_resource) {
           std::string inner;
@@ -364,8 +364,8 @@ Json variant_to_json(const Variant& value) {
       if (!res) return nullptr;
       if (!res->get_path().empty()) return res->get_path();
       Json settings = Json::object();
-      std::unique_ptr<Object> fresh(ClassDB::instantiate(res->get_class()));
-      for (const PropertyInfo* p : ClassDB::all_properties(res->get_class())) {
+      std::unique_ptr<Object> fresh(ClassRegistry::instantiate(res->get_class()));
+      for (const PropertyInfo* p : ClassRegistry::all_properties(res->get_class())) {
         Variant v = p->get(res.get());
         if (fresh && p->get(fresh.get()) == v) continue;
         settings[p->name] = variant_to_json(v);

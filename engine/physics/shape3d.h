@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/resource.h"
 
 class btCollisionShape;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/math.h"
 #include "engine/core/resource.h"
 #include "engine/core/variant.h"

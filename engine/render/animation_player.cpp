@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/node3d.h"
 #include "engine/core/scene_tree.h"
@@ -206,7 +206,7 @@ void AnimationPlayer::_apply(double time) {
         continue;
       }
       if (type == Animation::TYPE_VALUE) {
-        const PropertyInfo* prop = ClassDB::find_property(node->get_class(), sub);
+        const PropertyInfo* prop = ClassRegistry::find_property(node->get_class(), sub);
         if (!prop) {
           log_error("AnimationPlayer %s: clip '%s' track '%s': %s has no setting '%s'.", get_name().c_str(),
                     _current.c_str(), anim->track_get_path(i).c_str(), node->get_class(), sub.c_str());

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "engine/render/environment.h"
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/render/light3d.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include "engine/render/material.h"
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 
 namespace qv {
 

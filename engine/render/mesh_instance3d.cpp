@@ -1,6 +1,6 @@
 #include "engine/render/mesh_instance3d.h"
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 
 namespace qv {
 

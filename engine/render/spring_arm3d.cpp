@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/scene_tree.h"
 
 #include "engine/physics/physics_world.h"

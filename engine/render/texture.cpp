@@ -9,7 +9,7 @@
 #include <iterator>
 #include <thread>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/log.h"
 
 namespace qv {

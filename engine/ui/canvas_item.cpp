@@ -1,6 +1,6 @@
 #include "engine/ui/canvas_item.h"
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/viewport.h"
 
 namespace qv {

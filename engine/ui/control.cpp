@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/input_event.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/translation.h"
@@ -564,7 +564,7 @@ bool walk(const M& table, const char* class_name, const std::string& name, V& ou
         return true;
       }
     }
-    const ClassInfo* info = ClassDB::find(cls);
+    const ClassInfo* info = ClassRegistry::find(cls);
     cls = info ? info->parent : "";
   }
   return false;

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <mutex>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/log.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/os.h"
 #include "engine/core/scene_tree.h"
@@ -41,7 +41,7 @@ std::shared_ptr<Resource> load_profile_file(const std::string& file_path, const 
     return nullptr;
   }
   std::string type = data["type"].get<std::string>();
-  const ClassInfo* info = ClassDB::find(type);
+  const ClassInfo* info = ClassRegistry::find(type);
   if (!info || !info->is_resource || !info->factory) {
     error = "unknown resource class '" + type + "' in " + file_path;
     return nullptr;

@@ -1,7 +1,7 @@
 // Typed values to JSON and back: every form a scene file may use.
 #include <gtest/gtest.h>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/variant_json.h"
 
 namespace qv {

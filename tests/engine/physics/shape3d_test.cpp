@@ -131,7 +131,7 @@ TEST(PointInShape, Table) {
 }
 
 TEST(ShapeSettings, SceneFilesSetShapesAndBodiesByName) {
-  std::unique_ptr<Object> area(ClassDB::instantiate("Area3D"));
+  std::unique_ptr<Object> area(ClassRegistry::instantiate("Area3D"));
   ASSERT_TRUE(area);
   EXPECT_TRUE(area->set("collision_layer", Variant(int64_t(0))));
   EXPECT_TRUE(area->set("collision_mask", Variant(int64_t(4))));
@@ -141,17 +141,17 @@ TEST(ShapeSettings, SceneFilesSetShapesAndBodiesByName) {
   EXPECT_EQ(a->get_collision_mask(), 4u);
   EXPECT_FALSE(a->is_monitoring());
 
-  std::unique_ptr<Object> ball(ClassDB::instantiate("RigidBody3D"));
+  std::unique_ptr<Object> ball(ClassRegistry::instantiate("RigidBody3D"));
   EXPECT_TRUE(ball->set("freeze_mode", Variant(std::string("KINEMATIC"))));
   EXPECT_TRUE(ball->set("mass", Variant(0.45)));
   EXPECT_EQ(static_cast<RigidBody3D*>(ball.get())->get_freeze_mode(), RigidBody3D::FreezeMode::KINEMATIC);
 
-  std::unique_ptr<Object> box(ClassDB::instantiate("BoxShape3D"));
+  std::unique_ptr<Object> box(ClassRegistry::instantiate("BoxShape3D"));
   EXPECT_TRUE(box->set("size", Variant(Vector3(1, 2, 3))));
   EXPECT_EQ(static_cast<BoxShape3D*>(box.get())->get_size(), Vector3(1, 2, 3));
   for (const char* name : {"StaticBody3D", "AnimatableBody3D", "CharacterBody3D", "CollisionShape3D", "SphereShape3D",
                            "CapsuleShape3D", "CylinderShape3D", "ConcavePolygonShape3D", "PhysicsMaterial"})
-    EXPECT_TRUE(ClassDB::find(name)) << name;
+    EXPECT_TRUE(ClassRegistry::find(name)) << name;
 }
 
 }  // namespace

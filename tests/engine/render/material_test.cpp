@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/render/environment.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
@@ -124,7 +124,7 @@ TEST(RenderClasses, AreRegisteredForSceneFiles) {
                            "StandardMaterial3D", "PanoramaSkyMaterial", "Sky", "Environment", "WorldEnvironment",
                            "MeshInstance3D", "Camera3D", "SpringArm3D", "DirectionalLight3D", "OmniLight3D",
                            "CPUParticles3D"}) {
-    std::unique_ptr<Object> o(ClassDB::instantiate(name));
+    std::unique_ptr<Object> o(ClassRegistry::instantiate(name));
     EXPECT_TRUE(o) << name;
   }
 }

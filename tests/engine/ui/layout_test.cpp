@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panels.h"
@@ -129,7 +129,7 @@ TEST_F(UiLayoutTest, SettingsAreRegisteredForScenesAndClips) {
   for (const char* cls : {"HBoxContainer", "VBoxContainer", "MarginContainer", "CenterContainer", "GridContainer",
                           "ScrollContainer", "PanelContainer", "Label", "Button", "TextureButton", "Panel",
                           "TextureRect", "ColorRect", "NinePatchRect", "CanvasLayer", "StyleBoxFlat"})
-    EXPECT_NE(std::unique_ptr<Object>(ClassDB::instantiate(cls)), nullptr) << cls;
+    EXPECT_NE(std::unique_ptr<Object>(ClassRegistry::instantiate(cls)), nullptr) << cls;
 }
 
 TEST_F(UiLayoutTest, VisibilityInTreeFollowsAncestorsAndLayers) {

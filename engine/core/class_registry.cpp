@@ -1,4 +1,4 @@
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 
 #include <deque>
 
@@ -70,7 +70,7 @@ bool VariantCodec<NodePath>::decode(const Variant& v, NodePath& out, std::string
   return true;
 }
 
-ClassInfo& ClassDB::add_class(const std::string& name, const std::string& parent) {
+ClassInfo& ClassRegistry::add_class(const std::string& name, const std::string& parent) {
   Registry& r = registry();
   auto it = r.by_name.find(name);
   if (it != r.by_name.end()) {
@@ -83,19 +83,19 @@ ClassInfo& ClassDB::add_class(const std::string& name, const std::string& parent
   return r.classes.back();
 }
 
-const ClassInfo* ClassDB::find(std::string_view name) {
+const ClassInfo* ClassRegistry::find(std::string_view name) {
   Registry& r = registry();
   auto it = r.by_name.find(name);
   return it == r.by_name.end() ? nullptr : it->second;
 }
 
-Object* ClassDB::instantiate(std::string_view name) {
+Object* ClassRegistry::instantiate(std::string_view name) {
   const ClassInfo* info = find(name);
   if (!info || !info->factory) return nullptr;
   return info->factory();
 }
 
-bool ClassDB::is_parent_class(std::string_view name, std::string_view parent) {
+bool ClassRegistry::is_parent_class(std::string_view name, std::string_view parent) {
   std::string current(name);
   for (int guard = 0; guard < 64 && !current.empty(); ++guard) {
     if (current == parent) return true;
@@ -106,7 +106,7 @@ bool ClassDB::is_parent_class(std::string_view name, std::string_view parent) {
   return false;
 }
 
-const PropertyInfo* ClassDB::find_property(std::string_view class_name, std::string_view property) {
+const PropertyInfo* ClassRegistry::find_property(std::string_view class_name, std::string_view property) {
   std::string current(class_name);
   for (int guard = 0; guard < 64 && !current.empty(); ++guard) {
     const ClassInfo* info = find(current);
@@ -119,7 +119,7 @@ const PropertyInfo* ClassDB::find_property(std::string_view class_name, std::str
   return nullptr;
 }
 
-std::vector<const PropertyInfo*> ClassDB::all_properties(std::string_view class_name) {
+std::vector<const PropertyInfo*> ClassRegistry::all_properties(std::string_view class_name) {
   std::vector<const ClassInfo*> chain;
   std::string current(class_name);
   for (int guard = 0; guard < 64 && !current.empty(); ++guard) {
@@ -135,7 +135,7 @@ std::vector<const PropertyInfo*> ClassDB::all_properties(std::string_view class_
   return out;
 }
 
-std::vector<std::string> ClassDB::class_names() {
+std::vector<std::string> ClassRegistry::class_names() {
   std::vector<std::string> out;
   for (const auto& [name, info] : registry().by_name) out.push_back(name);
   return out;

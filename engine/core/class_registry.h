@@ -249,7 +249,7 @@ class ClassBuilder {
   ClassInfo& _info;
 };
 
-class ClassDB {
+class ClassRegistry {
  public:
   /// Registers T (and its parent by name); `define` adds the settings.
   template <typename T>
@@ -290,5 +290,5 @@ bool is_exactly(const U* object) {
 /// Registers a class from its .cpp:  QV_REGISTER_CLASS(Ball) { c.property("mass", &Ball::mass); }
 #define QV_REGISTER_CLASS(Class)                                                                     \
   static void qv_define_##Class(::qv::ClassBuilder<Class>& c);                                       \
-  [[maybe_unused]] static const bool qv_registered_##Class = ::qv::ClassDB::register_class<Class>(&qv_define_##Class); \
+  [[maybe_unused]] static const bool qv_registered_##Class = ::qv::ClassRegistry::register_class<Class>(&qv_define_##Class); \
   static void qv_define_##Class([[maybe_unused]] ::qv::ClassBuilder<Class>& c)
