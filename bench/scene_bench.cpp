@@ -5,7 +5,7 @@
 #include "engine/core/json.h"
 #include "engine/core/node3d.h"
 #include "engine/core/os.h"
-#include "engine/core/packed_scene.h"
+#include "engine/core/scene_file.h"
 #include "engine/core/scene_tree.h"
 
 namespace {
@@ -31,9 +31,9 @@ nlohmann::json generated_scene() {
   return {{"root", {{"name", "Root"}, {"type", "Node3D"}, {"children", groups}}}};
 }
 
-std::shared_ptr<qv::PackedScene> generated_packed() {
+std::shared_ptr<qv::SceneFile> generated_packed() {
   std::string error;
-  auto scene = qv::PackedScene::from_json(generated_scene(), "generated", nullptr, error);
+  auto scene = qv::SceneFile::from_json(generated_scene(), "generated", nullptr, error);
   if (!scene) std::abort();
   return scene;
 }
@@ -43,7 +43,7 @@ void BM_SceneCheckAndConvert(benchmark::State& state) {
   for (auto _ : state) {
     qv::JsonParseResult parsed = qv::parse_json(text);
     std::string error;
-    benchmark::DoNotOptimize(qv::PackedScene::from_json(parsed.value, "generated", nullptr, error));
+    benchmark::DoNotOptimize(qv::SceneFile::from_json(parsed.value, "generated", nullptr, error));
   }
   state.SetItemsProcessed(state.iterations() * kNodes);
 }

@@ -11,7 +11,7 @@
 #include "engine/core/display_server.h"
 #include "engine/core/log.h"
 #include "engine/core/os.h"
-#include "engine/core/packed_scene.h"
+#include "engine/core/scene_file.h"
 #include "engine/core/resource.h"
 #include "engine/core/scene_tree.h"
 #include "game/levels/stadium_world.h"
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   qv::SceneTree tree(std::move(options));
 
   std::string error;
-  auto scene = qv::PackedScene::load_file(input, &tree.resources(), error);
+  auto scene = qv::SceneFile::load_file(input, &tree.resources(), error);
   if (!scene) {
     std::fprintf(stderr, "bake_stadium_collision: %s\n", error.c_str());
     return 1;
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bake_stadium_collision: no collision body was generated from %s\n", input.c_str());
     return 1;
   }
-  auto packed = qv::PackedScene::pack(world, &tree.resources());
+  auto packed = qv::SceneFile::pack(world, &tree.resources());
   if (!packed || !packed->save(output, &error)) {
     std::fprintf(stderr, "bake_stadium_collision: cannot save %s: %s\n", output.c_str(), error.c_str());
     return 1;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/packed_scene.h"
+#include "engine/core/scene_file.h"
 #include "tests/engine/physics/physics_fixture.h"
 
 namespace qv::test {
@@ -25,7 +25,7 @@ TEST_F(PhysicsFixture, SceneFileBuildsAWorkingGoal) {
           "shape": { "type": "BoxShape3D", "settings": { "size": [2, 1, 2] } } } } ] }
     ] } })");
   std::string error;
-  auto packed = PackedScene::from_json(doc, "physics_scene", nullptr, error);
+  auto packed = SceneFile::from_json(doc, "physics_scene", nullptr, error);
   ASSERT_TRUE(packed) << error;
   Node* level = scene->add_child(packed->instantiate());
   auto* ball = level->get_node_as<RigidBody3D>("Ball");

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/packed_scene.h"
+#include "engine/core/scene_file.h"
 #include "game/app/audio_service.h"
 #include "game/app/scene_transition.h"
 #include "tests/game/levels/level_manager_test_support.h"
@@ -361,7 +361,7 @@ TEST(LevelManagerSettings, SceneDocumentsSetThemByNameOverTheDefaults) {
                                        {"out_of_bounds_min_y", -8.0},
                                        {"kick_camera_shake_max_impulse", 18.0}}}}}};
   std::string error;
-  auto packed = PackedScene::from_json(document, "level_05", nullptr, error);
+  auto packed = SceneFile::from_json(document, "level_05", nullptr, error);
   ASSERT_NE(packed, nullptr) << error;
   std::unique_ptr<Node> node = packed->instantiate();
   auto* level = dynamic_cast<LevelManager*>(node.get());

@@ -1,4 +1,4 @@
-#include "engine/core/packed_scene.h"
+#include "engine/core/scene_file.h"
 
 #include <algorithm>
 #include <set>
@@ -13,11 +13,11 @@
 
 namespace qv {
 
-QV_REGISTER_CLASS(PackedScene) {}
+QV_REGISTER_CLASS(SceneFile) {}
 
 using Json = nlohmann::json;
 
-struct PackedScene::Shape {
+struct SceneFile::Shape {
   std::string name;
   std::string cls;
   std::vector<Shape> children;
@@ -31,7 +31,7 @@ struct PackedScene::Shape {
 
 using SettingList = std::vector<std::pair<const PropertyInfo*, Variant>>;
 
-struct PackedScene::NodeData {
+struct SceneFile::NodeData {
   std::string name;
   std::string type;  // the class made, for entries that are not instances
   std::string instance_path;
@@ -41,7 +41,7 @@ struct PackedScene::NodeData {
   std::vector<NodeData> children;
 };
 
-struct PackedScene::Override {
+struct SceneFile::Override {
   std::string path;
   std::string cls;
   SettingList settings;
@@ -53,7 +53,7 @@ thread_local std::vector<std::string> t_scenes_loading;  // instance chain of th
 
 }  // namespace
 
-struct PackedScene::Parser {
+struct SceneFile::Parser {
   Parser(const std::string& label, ResourceLoader* loader) : _label(label), _loader(loader) {
     _resolver = [this](const std::string& path, std::string& error) -> std::shared_ptr<Resource> {
       if (!_loader) {
@@ -89,10 +89,10 @@ struct PackedScene::Parser {
     return true;
   }
 
-  bool node(const Json& j, const std::string& parent_path, PackedScene::NodeData& out, PackedScene::Shape& shape);
+  bool node(const Json& j, const std::string& parent_path, SceneFile::NodeData& out, SceneFile::Shape& shape);
 
-  static bool shape_of(const SceneResource& scene, PackedScene::Shape& out, std::string& why);
-  static void shape_from_node(const Node* node, PackedScene::Shape& out) {
+  static bool shape_of(const SceneResource& scene, SceneFile::Shape& out, std::string& why);
+  static void shape_from_node(const Node* node, SceneFile::Shape& out) {
     out.name = node->get_name();
     out.cls = node->get_class();
     for (const Node* c : node->get_children()) {
@@ -108,8 +108,8 @@ struct PackedScene::Parser {
 
 // The shape of an instanced scene: from its document when it is a scene file, else by building
 // it once (other scene resources, such as imported models, only know their tree once built).
-bool PackedScene::Parser::shape_of(const SceneResource& scene, PackedScene::Shape& out, std::string& why) {
-  if (auto* packed = dynamic_cast<const PackedScene*>(&scene)) {
+bool SceneFile::Parser::shape_of(const SceneResource& scene, SceneFile::Shape& out, std::string& why) {
+  if (auto* packed = dynamic_cast<const SceneFile*>(&scene)) {
     if (!packed->_shape) {
       why = "the scene was not loaded from a file";
       return false;
@@ -126,8 +126,8 @@ bool PackedScene::Parser::shape_of(const SceneResource& scene, PackedScene::Shap
   return true;
 }
 
-bool PackedScene::Parser::node(const Json& j, const std::string& parent_path, PackedScene::NodeData& out,
-                       PackedScene::Shape& shape) {
+bool SceneFile::Parser::node(const Json& j, const std::string& parent_path, SceneFile::NodeData& out,
+                       SceneFile::Shape& shape) {
   std::string here = parent_path;
   if (!j.is_object()) return fail(parent_path, "a node entry must be an object");
   if (j.contains("name")) {
@@ -181,8 +181,8 @@ bool PackedScene::Parser::node(const Json& j, const std::string& parent_path, Pa
     const Json& kids = j["children"];
     if (!kids.is_array()) return fail(here, "\"children\" must be a list");
     for (const Json& kid : kids) {
-      PackedScene::NodeData child;
-      PackedScene::Shape child_shape;
+      SceneFile::NodeData child;
+      SceneFile::Shape child_shape;
       if (!node(kid, here, child, child_shape)) return false;
       if (shape.child(child_shape.name))
         return fail(here + "/" + child_shape.name, "another child of '" + here + "' has the same name");
@@ -193,10 +193,10 @@ bool PackedScene::Parser::node(const Json& j, const std::string& parent_path, Pa
   return true;
 }
 
-PackedScene::PackedScene() = default;
-PackedScene::~PackedScene() = default;
+SceneFile::SceneFile() = default;
+SceneFile::~SceneFile() = default;
 
-std::shared_ptr<PackedScene> PackedScene::from_json(const Json& document, const std::string& label,
+std::shared_ptr<SceneFile> SceneFile::from_json(const Json& document, const std::string& label,
                                                     ResourceLoader* loader, std::string& error) {
   Parser parser(label, loader);
   if (!document.is_object() || !document.contains("root")) {
@@ -209,7 +209,7 @@ std::shared_ptr<PackedScene> PackedScene::from_json(const Json& document, const 
       return nullptr;
     }
   }
-  auto scene = std::make_shared<PackedScene>();
+  auto scene = std::make_shared<SceneFile>();
   scene->_root = std::make_unique<NodeData>();
   auto shape = std::make_shared<Shape>();
   if (!parser.node(document["root"], "", *scene->_root, *shape)) {
@@ -248,7 +248,7 @@ std::shared_ptr<PackedScene> PackedScene::from_json(const Json& document, const 
   return scene;
 }
 
-std::shared_ptr<PackedScene> PackedScene::load_file(const std::string& file, ResourceLoader* loader, std::string& error) {
+std::shared_ptr<SceneFile> SceneFile::load_file(const std::string& file, ResourceLoader* loader, std::string& error) {
   std::optional<std::string> text = read_text_file(file, &error);
   if (!text) return nullptr;
   JsonParseResult parsed = parse_json(*text);
@@ -272,7 +272,7 @@ namespace {
       return nullptr;
     }
     chain.push_back(resource_path);
-    auto scene = PackedScene::load_file(file, ResourceLoader::current(), error);
+    auto scene = SceneFile::load_file(file, ResourceLoader::current(), error);
     chain.pop_back();
     return scene;
   });
@@ -292,7 +292,7 @@ bool apply_settings(Node* node, const SettingList& settings, std::string& error)
 
 }  // namespace
 
-std::unique_ptr<Node> PackedScene::_build(const NodeData& data, Node* owner, std::string& error) const {
+std::unique_ptr<Node> SceneFile::_build(const NodeData& data, Node* owner, std::string& error) const {
   std::unique_ptr<Node> node;
   if (data.instance) {
     node = data.instance->instantiate();
@@ -332,7 +332,7 @@ std::unique_ptr<Node> PackedScene::_build(const NodeData& data, Node* owner, std
   return node;
 }
 
-std::unique_ptr<Node> PackedScene::instantiate() const {
+std::unique_ptr<Node> SceneFile::instantiate() const {
   if (!_root) {
     log_error("Can't instantiate scene '%s': %s", get_path(), _build_error.empty() ? "it is empty" : _build_error);
     return nullptr;
@@ -450,7 +450,7 @@ void pack_node(const Node* node, const Node* scene_root, ResourceLoader* loader,
 
 }  // namespace
 
-std::shared_ptr<PackedScene> PackedScene::pack(const Node* root, ResourceLoader* loader) {
+std::shared_ptr<SceneFile> SceneFile::pack(const Node* root, ResourceLoader* loader) {
   if (!root) return nullptr;
   if (!loader && root->get_tree()) loader = &root->get_tree()->resources();
   Json entry = Json::object();
@@ -459,16 +459,16 @@ std::shared_ptr<PackedScene> PackedScene::pack(const Node* root, ResourceLoader*
   Json document{{"root", entry}};
   if (!overrides.empty()) document["overrides"] = overrides;
   std::string error;
-  std::shared_ptr<PackedScene> scene = from_json(document, "packed scene '" + root->get_name() + "'", loader, error);
+  std::shared_ptr<SceneFile> scene = from_json(document, "packed scene '" + root->get_name() + "'", loader, error);
   if (!scene) {
-    scene = std::make_shared<PackedScene>();
+    scene = std::make_shared<SceneFile>();
     scene->_document = document;
     scene->_build_error = error;
   }
   return scene;
 }
 
-bool PackedScene::save(const std::string& file, std::string* error) const {
+bool SceneFile::save(const std::string& file, std::string* error) const {
   return write_text_file_atomic(file, print_json(_document) + "\n", error);
 }
 

@@ -14,7 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/node3d.h"
 #include "engine/core/os.h"
-#include "engine/core/packed_scene.h"
+#include "engine/core/scene_file.h"
 #include "engine/core/scene_tree.h"
 
 namespace qv {
@@ -308,7 +308,7 @@ TEST_F(SceneFilesTest, PackAndSaveRoundTrip) {
   extra->set_rotation_degrees({0, 45, 0});
   at<Node>(level.get(), "Ball1")->add_child(std::move(extra));
 
-  std::shared_ptr<PackedScene> packed = PackedScene::pack(level.get(), &loader);
+  std::shared_ptr<SceneFile> packed = SceneFile::pack(level.get(), &loader);
   ASSERT_NE(packed, nullptr);
   const nlohmann::json& doc = packed->get_document();
   const nlohmann::json& ball = doc["root"]["children"][0];
@@ -345,7 +345,7 @@ TEST_F(SceneFilesTest, PackAndSaveRoundTrip) {
   EXPECT_EQ(prop_copy->tint, Color(0.1f, 0.2f, 0.3f, 1.0f));
   EXPECT_TRUE(prop_copy->is_in_group("props"));
   EXPECT_EQ(at<Node>(copy.get(), "Ball1")->get_scene_file_path(), "parts/ball");
-  EXPECT_EQ(PackedScene::pack(copy.get(), &fresh)->get_document(), doc) << "packing is stable";
+  EXPECT_EQ(SceneFile::pack(copy.get(), &fresh)->get_document(), doc) << "packing is stable";
 }
 
 TEST_F(SceneFilesTest, ThreadedLoadStatuses) {
@@ -387,7 +387,7 @@ TEST_F(SceneFilesTest, ThreadedLoadStatuses) {
     return s;
   };
   EXPECT_EQ(wait_done("ok"), S::LOADED);
-  auto scene = std::dynamic_pointer_cast<PackedScene>(loader.load_threaded_get("ok"));
+  auto scene = std::dynamic_pointer_cast<SceneFile>(loader.load_threaded_get("ok"));
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(scene, loader.load("ok")) << "threaded results share the cache";
   std::unique_ptr<Node> built = scene->instantiate();

@@ -24,20 +24,20 @@ namespace qv {
 class Node;
 struct PropertyInfo;
 
-class PackedScene : public SceneResource {
-  QV_CLASS(PackedScene, SceneResource)
+class SceneFile : public SceneResource {
+  QV_CLASS(SceneFile, SceneResource)
 
  public:
-  PackedScene();
-  ~PackedScene() override;
+  SceneFile();
+  ~SceneFile() override;
 
   /// Checks and converts a scene document. Instanced scenes and resource paths load through
   /// `loader` (null: neither is allowed). Null with one error naming `label` (the file), the node
   /// path and the setting when anything is wrong; nothing is built.
-  static std::shared_ptr<PackedScene> from_json(const nlohmann::json& document, const std::string& label,
+  static std::shared_ptr<SceneFile> from_json(const nlohmann::json& document, const std::string& label,
                                                 ResourceLoader* loader, std::string& error);
   /// Reads and checks a scene file; JSON syntax errors name the file and line.
-  static std::shared_ptr<PackedScene> load_file(const std::string& file, ResourceLoader* loader, std::string& error);
+  static std::shared_ptr<SceneFile> load_file(const std::string& file, ResourceLoader* loader, std::string& error);
 
   /// A complete new tree: the root's scene file path is this scene's path, every other node's
   /// owner is the root (nodes inside instanced scenes keep their own roots as owners). Null with
@@ -49,7 +49,7 @@ class PackedScene : public SceneResource {
   /// as an instance of that scene; with a loader its settings and those of nodes inside it are
   /// compared with a fresh instance of that scene (the inner ones become overrides), and children
   /// it did not come with are appended. Without a loader the tree's loader is used, if any.
-  static std::shared_ptr<PackedScene> pack(const Node* root, ResourceLoader* loader = nullptr);
+  static std::shared_ptr<SceneFile> pack(const Node* root, ResourceLoader* loader = nullptr);
   /// Writes the document (tab-indented, sorted keys) atomically; false with `error` on failure.
   bool save(const std::string& file, std::string* error = nullptr) const;
 
