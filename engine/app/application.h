@@ -13,6 +13,7 @@ namespace qv {
 
 class SceneTree;
 
+/// What the command line asks of a run.
 struct AppOptions {
   bool headless = false;   ///< No window and no audio device.
   int frames = -1;         ///< Iterations to run, each exactly one physics step long; -1: until quit.
@@ -29,6 +30,7 @@ bool parse_app_options(int argc, const char* const* argv, AppOptions& options, s
 /// The usage text printed for --help and for bad options.
 std::string app_usage(const std::string& program);
 
+/// Boots the project, its services and first scene, and runs the main loop.
 class Application {
  public:
   explicit Application(AppOptions options);

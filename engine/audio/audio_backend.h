@@ -10,6 +10,7 @@ namespace qv {
 
 class AudioServer;
 
+/// Takes the mixed signal: the OpenAL device, or nothing (null backend).
 class AudioBackend {
  public:
   virtual ~AudioBackend() = default;

@@ -29,6 +29,7 @@ struct AudioBusMeter {
   double rms() const { return frames > 0 ? std::sqrt(sum_squares / double(2 * frames)) : 0.0; }
 };
 
+/// The tree's mixer: buses, their players and the backend.
 class AudioServer : public TreeExtension {
  public:
   static constexpr int MIX_RATE = 44100;

@@ -28,6 +28,7 @@ struct PropertyType {
   std::string describe() const;
 };
 
+/// One registered setting: its name, type, setter and getter.
 struct PropertyInfo {
   std::string name;
   PropertyType type;
@@ -38,6 +39,7 @@ struct PropertyInfo {
   Variant get(const Object* object) const { return getter ? getter(object) : Variant(); }
 };
 
+/// One registered class: name, parent, factory and settings.
 struct ClassInfo {
   std::string name;
   std::string parent;
@@ -249,6 +251,7 @@ class ClassBuilder {
   ClassInfo& _info;
 };
 
+/// Every class scene files may name, with its settings, looked up by name.
 class ClassRegistry {
  public:
   /// Registers T (and its parent by name); `define` adds the settings.

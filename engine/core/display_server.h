@@ -11,6 +11,7 @@ namespace qv {
 
 class SceneTree;
 
+/// The window, its size, cursor and event queue, behind one interface.
 class DisplayServer {
  public:
   virtual ~DisplayServer() = default;

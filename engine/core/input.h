@@ -30,6 +30,7 @@ struct InputBinding {
   int axis_sign = 1;  ///< For axes: which direction presses the action.
 };
 
+/// Named actions with their dead zones and bound events.
 class InputMap {
  public:
   void add_action(const std::string& action, float deadzone = 0.5f);
@@ -56,6 +57,7 @@ class InputMap {
 
 enum class MouseMode { VISIBLE, HIDDEN, CAPTURED, CONFINED };
 
+/// The action state the game reads, fed by events and by code.
 class Input {
  public:
   explicit Input(SceneTree& tree) : _tree(tree) {}

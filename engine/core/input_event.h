@@ -10,6 +10,7 @@ namespace qv {
 
 class InputMap;
 
+/// One input event; kinds are told apart with dynamic_cast.
 class InputEvent {
  public:
   virtual ~InputEvent() = default;
@@ -35,11 +36,13 @@ class InputEventKey : public InputEvent {
 
 enum class MouseButton { NONE = 0, LEFT = 1, RIGHT = 2, MIDDLE = 3, WHEEL_UP = 4, WHEEL_DOWN = 5 };
 
+/// A mouse event at a position in viewport pixels.
 class InputEventMouse : public InputEvent {
  public:
   Vector2 position{0.0f};  ///< Viewport pixels.
 };
 
+/// A mouse button pressed or released.
 class InputEventMouseButton : public InputEventMouse {
  public:
   MouseButton button_index = MouseButton::NONE;
@@ -49,6 +52,7 @@ class InputEventMouseButton : public InputEventMouse {
   std::unique_ptr<InputEvent> clone() const override { return std::make_unique<InputEventMouseButton>(*this); }
 };
 
+/// The mouse moved, with its relative motion.
 class InputEventMouseMotion : public InputEventMouse {
  public:
   Vector2 relative{0.0f};  ///< Motion since the last event (also while the pointer is captured).
@@ -66,6 +70,7 @@ class InputEventScreenTouch : public InputEvent {
   std::unique_ptr<InputEvent> clone() const override { return std::make_unique<InputEventScreenTouch>(*this); }
 };
 
+/// A touch moved on the screen.
 class InputEventScreenDrag : public InputEvent {
  public:
   int index = 0;
@@ -74,6 +79,7 @@ class InputEventScreenDrag : public InputEvent {
   std::unique_ptr<InputEvent> clone() const override { return std::make_unique<InputEventScreenDrag>(*this); }
 };
 
+/// A gamepad button pressed or released.
 class InputEventJoypadButton : public InputEvent {
  public:
   int device = 0;
@@ -84,6 +90,7 @@ class InputEventJoypadButton : public InputEvent {
   std::unique_ptr<InputEvent> clone() const override { return std::make_unique<InputEventJoypadButton>(*this); }
 };
 
+/// A gamepad axis moved.
 class InputEventJoypadMotion : public InputEvent {
  public:
   int device = 0;

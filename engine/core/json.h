@@ -9,6 +9,7 @@
 
 namespace qv {
 
+/// A parsed document, or the error with its line.
 struct JsonParseResult {
   bool ok = false;
   nlohmann::json value;

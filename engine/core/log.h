@@ -12,6 +12,7 @@ namespace qv {
 
 enum class LogLevel { INFO, WARNING, ERROR };
 
+/// One logged line with its level.
 struct LogEntry {
   LogLevel level;
   std::string message;

@@ -17,6 +17,7 @@ class InputEvent;
 class SceneTree;
 class Viewport;
 
+/// A named node of the scene tree with children, groups, settings and callbacks.
 class Node : public Object {
   QV_CLASS(Node, Object)
 

@@ -7,6 +7,7 @@
 
 namespace qv {
 
+/// A node with a 3D transform and inherited visibility.
 class Node3D : public Node {
   QV_CLASS(Node3D, Node)
 

@@ -7,6 +7,7 @@
 
 namespace qv {
 
+/// A parsed node path: its names and whether it is absolute.
 class NodePath {
  public:
   NodePath() = default;

@@ -12,6 +12,7 @@
 
 namespace qv {
 
+/// The base of nodes and resources: registered class name, instance id, metadata.
 class Object;
 struct ClassInfo;
 

@@ -10,6 +10,7 @@
 
 namespace qv {
 
+/// Feature tags, environment, clock, URLs and the user data folder of one tree.
 class OS {
  public:
   /// Feature tags of this build (a CMake option), plus what follows from how the program runs.

@@ -13,18 +13,21 @@
 
 namespace qv {
 
+/// One global service: a registered class or a scene, under a name.
 struct GlobalServiceEntry {
   std::string name;   ///< The service's node name (how callers find it).
   std::string type;   ///< A registered class, or
   std::string scene;  ///< a scene path to instance.
 };
 
+/// One input action with its dead zone and events.
 struct InputActionEntry {
   std::string name;
   float deadzone = 0.5f;
   std::vector<InputBinding> bindings;
 };
 
+/// One audio bus with its volume, mute and send.
 struct AudioBusEntry {
   std::string name;
   float volume_db = 0.0f;
@@ -32,6 +35,7 @@ struct AudioBusEntry {
   std::string send = "Master";
 };
 
+/// The settings read from project.json.
 class ProjectSettings {
  public:
   std::string application_name = "Quorvel";

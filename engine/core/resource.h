@@ -19,6 +19,7 @@
 
 namespace qv {
 
+/// Shared data loaded by path and kept in the loader's cache.
 class Resource : public Object, public std::enable_shared_from_this<Resource> {
   QV_CLASS(Resource, Object)
 
@@ -57,6 +58,7 @@ using ResourceLoaderFn = std::function<std::shared_ptr<Resource>(const std::stri
                                                                  const std::string& resource_path,
                                                                  std::string& error)>;
 
+/// Finds, caches and loads resources by path, also on a background thread.
 class ResourceLoader {
  public:
   enum class ThreadLoadStatus { INVALID_RESOURCE, IN_PROGRESS, FAILED, LOADED };

@@ -24,6 +24,7 @@ namespace qv {
 class Node;
 struct PropertyInfo;
 
+/// A scene file (".scene.json") checked at load and instanced on request.
 class SceneFile : public SceneResource {
   QV_CLASS(SceneFile, SceneResource)
 

@@ -71,12 +71,14 @@ class SceneTreeTimer {
   bool _fired = false;
 };
 
+/// What a tree is made with: project, OS and display.
 struct SceneTreeOptions {
   std::shared_ptr<ProjectSettings> project;  ///< Null: defaults (60 Hz physics, no actions).
   std::unique_ptr<OS> os;                    ///< Null: an OS with no feature tags and real ticks.
   std::unique_ptr<DisplayServer> display;    ///< Null: headless.
 };
 
+/// The tree of nodes, its services and extensions, and one iteration of the main loop.
 class SceneTree {
  public:
   explicit SceneTree(SceneTreeOptions options = {});

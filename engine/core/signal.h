@@ -22,6 +22,7 @@ enum ConnectFlags : uint32_t {
   CONNECT_ONE_SHOT = 1,  ///< Disconnected before its first call.
 };
 
+/// A typed event with handlers called in connection order.
 template <typename... Args>
 class Signal {
  public:

@@ -7,6 +7,7 @@
 
 namespace qv {
 
+/// Counts down in frame updates and emits `timeout`.
 class Timer : public Node {
   QV_CLASS(Timer, Node)
 

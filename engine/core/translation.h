@@ -8,6 +8,7 @@
 
 namespace qv {
 
+/// The translation tables and the current locale.
 class TranslationServer {
  public:
   /// Adds one message for a locale ("en", "zh").

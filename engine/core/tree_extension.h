@@ -10,6 +10,7 @@ namespace qv {
 class InputEvent;
 class SceneTree;
 
+/// An engine module's per-tree state, with the main loop's hooks.
 class TreeExtension {
  public:
   virtual ~TreeExtension() = default;

@@ -15,6 +15,7 @@
 namespace qv {
 
 class Resource;
+/// A value of one of the setting types, or nil.
 class Variant;
 
 using Array = std::vector<Variant>;

@@ -6,6 +6,7 @@
 
 namespace qv {
 
+/// The root node: the window's drawing area and its current 3D camera.
 class Viewport : public Node {
   QV_CLASS(Viewport, Node)
 

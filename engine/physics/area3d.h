@@ -30,6 +30,7 @@
 
 namespace qv {
 
+/// A trigger volume reporting bodies and volumes that enter and leave it.
 class Area3D : public CollisionObject3D {
   QV_CLASS(Area3D, CollisionObject3D)
 

@@ -12,6 +12,7 @@
 
 namespace qv {
 
+/// A body moved by code that slides along what it meets.
 class CharacterBody3D : public PhysicsBody3D {
   QV_CLASS(CharacterBody3D, PhysicsBody3D)
 

@@ -19,6 +19,7 @@ namespace qv {
 class CollisionShape3D;
 class PhysicsWorld;
 
+/// The base of bodies and trigger volumes: layers, masks and shapes.
 class CollisionObject3D : public Node3D {
   QV_CLASS(CollisionObject3D, Node3D)
 

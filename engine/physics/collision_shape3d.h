@@ -10,6 +10,7 @@ namespace qv {
 
 class CollisionObject3D;
 
+/// One shape of its nearest collision object ancestor.
 class CollisionShape3D : public Node3D {
   QV_CLASS(CollisionShape3D, Node3D)
 

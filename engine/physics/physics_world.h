@@ -54,6 +54,7 @@ struct QueryFilter {
   bool collide_with_areas = false;
 };
 
+/// The Bullet world of one tree: stepping, queries and trigger events.
 class PhysicsWorld : public TreeExtension {
  public:
   explicit PhysicsWorld(SceneTree& tree);

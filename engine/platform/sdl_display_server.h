@@ -13,6 +13,7 @@ struct _SDL_GameController;
 
 namespace qv {
 
+/// How the window opens.
 struct SdlDisplayOptions {
   Vector2i size{1280, 720};  ///< Window size in window coordinates.
   std::string title = "Quorvel";
@@ -21,6 +22,7 @@ struct SdlDisplayOptions {
   bool hidden = false;  ///< No visible window (tests still get a drawable).
 };
 
+/// The SDL2 window with its GL 3.3 core context and input.
 class SdlDisplayServer : public DisplayServer {
  public:
   /// Opens the window and its GL context; on failure ok() is false and error() says why, and

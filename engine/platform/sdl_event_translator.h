@@ -12,6 +12,7 @@ namespace qv {
 
 class SceneTree;
 
+/// Turns SDL events into input events and notifications.
 class SdlEventTranslator {
  public:
   /// The window size in SDL's window coordinates and the viewport size in pixels; positions are

@@ -30,6 +30,7 @@ struct VariantCodec<Variant> {
   static Variant encode(const Variant& v) { return v; }
 };
 
+/// One clip: tracks of keyed values over its length.
 class Animation : public Resource {
   QV_CLASS(Animation, Resource)
 

@@ -20,6 +20,7 @@ class BoneAttachment3D;
 class Node3D;
 class Skeleton3D;
 
+/// Plays clips of its libraries on the nodes below its root node.
 class AnimationPlayer : public Node {
   QV_CLASS(AnimationPlayer, Node)
 

@@ -10,6 +10,7 @@ namespace qv {
 
 class Skeleton3D;
 
+/// A 3D node that follows one bone of a skeleton.
 class BoneAttachment3D : public Node3D {
   QV_CLASS(BoneAttachment3D, Node3D)
 

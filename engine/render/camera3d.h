@@ -5,6 +5,7 @@
 
 namespace qv {
 
+/// A perspective camera the 3D scene is drawn from.
 class Camera3D : public Node3D {
   QV_CLASS(Camera3D, Node3D)
 

@@ -11,6 +11,7 @@
 
 namespace qv {
 
+/// A particle emitter simulated on the CPU.
 class CPUParticles3D : public GeometryInstance3D {
   QV_CLASS(CPUParticles3D, GeometryInstance3D)
 

@@ -17,6 +17,7 @@ class Sky : public Resource {
   std::shared_ptr<Material> sky_material;
 };
 
+/// Background, ambient light, fog and tone mapping of the world.
 class Environment : public Resource {
   QV_CLASS(Environment, Resource)
 

@@ -26,6 +26,7 @@ class AnimationLibrary;
 class ArrayMesh;
 class Skin;
 
+/// A glTF model decoded once and instanced as a node tree.
 class GltfScene : public SceneResource {
   QV_CLASS(GltfScene, SceneResource)
 

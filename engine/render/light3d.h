@@ -6,6 +6,7 @@
 
 namespace qv {
 
+/// The base of lights: colour, energy and whether it casts shadows.
 class Light3D : public Node3D {
   QV_CLASS(Light3D, Node3D)
 

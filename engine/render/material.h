@@ -11,6 +11,7 @@
 
 namespace qv {
 
+/// How a surface is shaded; shared between meshes.
 class Material : public Resource {
   QV_CLASS(Material, Resource)
 

@@ -50,6 +50,7 @@ struct MeshGpuData {
   virtual ~MeshGpuData() = default;
 };
 
+/// Surfaces of triangles with their materials and bounds.
 class Mesh : public Resource {
   QV_CLASS(Mesh, Resource)
 

@@ -12,6 +12,7 @@
 
 namespace qv {
 
+/// A node that shows a mesh.
 class MeshInstance3D : public GeometryInstance3D {
   QV_CLASS(MeshInstance3D, GeometryInstance3D)
 

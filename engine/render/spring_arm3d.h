@@ -8,6 +8,7 @@
 
 namespace qv {
 
+/// Keeps its children at the end of an arm, pulled in when the arm is blocked.
 class SpringArm3D : public Node3D {
   QV_CLASS(SpringArm3D, Node3D)
 

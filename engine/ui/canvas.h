@@ -16,6 +16,7 @@ namespace qv {
 class StyleBox;
 class Texture2D;
 
+/// One vertex of recorded 2D drawing.
 struct DrawVertex {
   Vector2 position{0.0f};
   Vector2 uv{0.0f};

@@ -8,6 +8,7 @@
 
 namespace qv {
 
+/// Draws recorded canvas batches with GL.
 class CanvasRenderer {
  public:
   CanvasRenderer() = default;

@@ -59,6 +59,7 @@ class BoxContainer : public Container {
   AlignmentMode _alignment = AlignmentMode::BEGIN;
 };
 
+/// Lays out its children in a row.
 class HBoxContainer : public BoxContainer {
   QV_CLASS(HBoxContainer, BoxContainer)
 
@@ -66,6 +67,7 @@ class HBoxContainer : public BoxContainer {
   HBoxContainer() : BoxContainer(false) {}
 };
 
+/// Lays out its children in a column.
 class VBoxContainer : public BoxContainer {
   QV_CLASS(VBoxContainer, BoxContainer)
 

@@ -16,6 +16,7 @@ namespace qv {
 class InputEvent;
 class UiServer;
 
+/// A UI rectangle placed by anchors and offsets, with input and focus.
 class Control : public CanvasItem {
   QV_CLASS(Control, CanvasItem)
 

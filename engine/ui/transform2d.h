@@ -7,6 +7,7 @@
 
 namespace qv {
 
+/// A 2D affine transform.
 struct Transform2D {
   Vector2 x{1.0f, 0.0f};
   Vector2 y{0.0f, 1.0f};

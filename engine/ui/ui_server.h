@@ -18,6 +18,7 @@ class CanvasRenderer;
 class SceneTree;
 class Tween;
 
+/// The tree's UI: input routing, tweens and canvas drawing.
 class UiServer : public TreeExtension {
  public:
   explicit UiServer(SceneTree& tree);
