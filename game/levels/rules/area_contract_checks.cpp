@@ -1,6 +1,6 @@
 #include "game/levels/rules/area_contract_checks.h"
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/log.h"
 #include "engine/physics/area3d.h"
 #include "game/goals/trigger_volumes.h"
