@@ -31,7 +31,7 @@ TEST_F(MobileControlsTest, ShowsOnPhonesWithPlacedControlsAndHidesTheBottomPromp
   EXPECT_EQ(rig.controls->get_layout_safe_rect(), Rect2(0, 0, 1280, 720));
   for (const auto& [key, r] : rects) EXPECT_TRUE(r.is_present()) << key;
   EXPECT_FALSE(rig.controls->get_control(TouchControl::ASSIST_PUSH)->is_visible()) << "locked before level 05";
-  for (const std::string& e : log.errors()) ADD_FAILURE() << e;
+  for (const std::string& e : controls_errors(log)) ADD_FAILURE() << e;
 
   // The HUD showing its prompt again (its playing state) is undone the next frame.
   rig.bottom_prompt->set_visible(true);

@@ -19,6 +19,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_item.h"
 #include "engine/ui/control.h"
+#include "engine/ui/label.h"
 #include "engine/ui/panels.h"
 #include "engine/ui/ui_module.h"
 #include "game/app/app_lifecycle_service.h"
@@ -49,6 +50,8 @@ class LevelRootDouble : public LevelManager {
     playing = state == PLAYING;
     level_state_changed.emit(state);
   }
+  /// Looks the level's nodes up once the rig has built them.
+  void cache_nodes() { _cache_runtime_nodes(); }
 
  protected:
   void _ready() override {}
@@ -71,6 +74,17 @@ class AssistHitboxDouble : public Node3D, public AssistPushUnlockable {
   void set_unlocked(bool value) override { unlocked = value; }
   bool is_unlocked() const override { return unlocked; }
 };
+
+/// The logged errors of the touch controls and the controls views (the level double's own
+/// start-up reports about nodes it does not need are left out).
+inline std::vector<std::string> controls_errors(const LogCapture& log) {
+  std::vector<std::string> ours;
+  for (const std::string& e : log.errors())
+    for (const char* prefix : {"MobileControls", "TutorialReviewView", "GameplayTutorialReviewOverlay",
+                               "MobileTutorialOverlay", "Level00TutorialOverlay", "AudioService"})
+      if (e.rfind(prefix, 0) == 0) ours.push_back(e);
+  return ours;
+}
 
 inline std::shared_ptr<ProjectSettings> repo_project_settings() {
   std::string error;
@@ -145,6 +159,7 @@ class LevelRig {
       EXPECT_NE(overlay, nullptr) << path;
       if (overlay) overlays.push_back(hud->add_child(std::move(overlay)));
     }
+    level->cache_nodes();
     step();
   }
 

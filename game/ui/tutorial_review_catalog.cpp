@@ -1,0 +1,41 @@
+#include "game/ui/tutorial_review_catalog.h"
+
+namespace qv {
+
+const std::vector<std::string> TutorialReviewCatalog::MOBILE_TUTORIAL_STEP_CARD_KEYS = {
+    CARD_LOOK, CARD_AIM, CARD_PITCH, CARD_JUMP, CARD_BOARD, CARD_HINT_BUTTON, CARD_RESET_BUTTON, CARD_HELP};
+const std::vector<std::string> TutorialReviewCatalog::DESKTOP_TUTORIAL_STEP_CARD_KEYS = {
+    CARD_LOOK, CARD_AIM, CARD_PITCH, CARD_JUMP, CARD_BOARD, CARD_HINT_BUTTON, CARD_HELP};
+const std::vector<std::string> TutorialReviewCatalog::FORMAL_REVIEW_CARD_KEYS = {
+    CARD_LOOK, CARD_AIM, CARD_PITCH, CARD_JUMP, CARD_BOARD, CARD_HINT_BUTTON, CARD_RESET_BUTTON};
+
+const std::map<std::string, std::string> TutorialReviewCatalog::MOBILE_TRANSLATION_KEYS = {
+    {CARD_LOOK, "TUTORIAL_MOBILE_CARD_LOOK"},
+    {CARD_AIM, "TUTORIAL_MOBILE_CARD_AIM_DRAG"},
+    {CARD_PITCH, "TUTORIAL_MOBILE_CARD_PITCH"},
+    {CARD_JUMP, "TUTORIAL_MOBILE_CARD_JUMP"},
+    {CARD_BOARD, "TUTORIAL_MOBILE_CARD_BOARD"},
+    {CARD_HINT_BUTTON, "TUTORIAL_MOBILE_CARD_HINT_BUTTON"},
+    {CARD_RESET_BUTTON, "TUTORIAL_MOBILE_CARD_RESET_BUTTON"},
+    {CARD_HELP, "TUTORIAL_MOBILE_CARD_HELP"},
+    {CARD_BOTTOM, "TUTORIAL_MOBILE_BOTTOM_HINT"},
+};
+const std::map<std::string, std::string> TutorialReviewCatalog::DESKTOP_TRANSLATION_KEYS = {
+    {CARD_LOOK, "TUTORIAL_DESKTOP_CARD_LOOK"},
+    {CARD_AIM, "TUTORIAL_DESKTOP_CARD_AIM"},
+    {CARD_PITCH, "TUTORIAL_DESKTOP_CARD_PITCH"},
+    {CARD_JUMP, "TUTORIAL_DESKTOP_CARD_JUMP"},
+    {CARD_BOARD, "TUTORIAL_DESKTOP_CARD_BOARD"},
+    {CARD_HINT_BUTTON, "TUTORIAL_DESKTOP_CARD_HINT_BUTTON"},
+    {CARD_RESET_BUTTON, "TUTORIAL_DESKTOP_CARD_RESET_BUTTON"},
+    {CARD_HELP, "TUTORIAL_DESKTOP_CARD_HELP"},
+    {CARD_BOTTOM, "TUTORIAL_DESKTOP_BOTTOM_HINT"},
+};
+
+std::vector<std::string> TutorialReviewCatalog::formal_review_card_keys() { return FORMAL_REVIEW_CARD_KEYS; }
+
+std::map<std::string, std::string> TutorialReviewCatalog::translation_keys(bool uses_mobile_mode) {
+  return uses_mobile_mode ? MOBILE_TRANSLATION_KEYS : DESKTOP_TRANSLATION_KEYS;
+}
+
+}  // namespace qv
