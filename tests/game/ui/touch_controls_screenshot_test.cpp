@@ -14,7 +14,7 @@
 #include "engine/core/resource.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/translation.h"
-#include "engine/render/render_module.h"
+#include "engine/render/render_server.h"
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_item.h"
