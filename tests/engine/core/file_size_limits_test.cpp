@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "engine/core/log.h"
-#include "engine/core/packed_scene.h"
+#include "engine/core/scene_file.h"
 #include "engine/core/project_settings.h"
 #include "engine/core/translation.h"
 
@@ -30,10 +30,10 @@ TEST(FileSizeLimitsTest, EachKindIsRefusedAboveItsLimitNamingTheFile) {
          std::string error;
          return ProjectSettings::load_file(path, error) ? std::string() : error;
        }},
-      {"level.scene.json", PackedScene::MAX_FILE_BYTES,
+      {"level.scene.json", SceneFile::MAX_FILE_BYTES,
        [](const std::string& path) {
          std::string error;
-         return PackedScene::load_file(path, nullptr, error) ? std::string() : error;
+         return SceneFile::load_file(path, nullptr, error) ? std::string() : error;
        }},
       {"table.csv", TranslationServer::MAX_FILE_BYTES,
        [](const std::string& path) {
