@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <mutex>
+#include <optional>
 
 #include "engine/core/class_registry.h"
+#include "engine/core/files.h"
 
 namespace qv {
 
@@ -51,13 +52,17 @@ namespace {
 uint16_t read_u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t read_u32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 
+constexpr long long kMaxLoopTagFrame = 1LL << 40;
+
 // Reads a LOOPSTART / LOOPLENGTH / LOOPEND tag pair into the stream's loop settings.
 void apply_loop_tag(AudioStream& stream, const std::string& key, const std::string& value) {
   std::string k = key;
   std::transform(k.begin(), k.end(), k.begin(), [](unsigned char ch) { return char(std::toupper(ch)); });
   char* end = nullptr;
+  errno = 0;
   long long n = std::strtoll(value.c_str(), &end, 10);
-  if (end == value.c_str() || n < 0) return;
+  // Positions past any real sound are ignored, so later loop arithmetic cannot overflow.
+  if (end == value.c_str() || errno == ERANGE || n < 0 || n > kMaxLoopTagFrame) return;
   if (k == "LOOPSTART") {
     stream.loop = true;
     stream.loop_begin = n;
@@ -70,6 +75,10 @@ void apply_loop_tag(AudioStream& stream, const std::string& key, const std::stri
 
 void finish_loop_tags(AudioStream& stream) {
   if (stream.loop_end < 0) stream.loop_end = stream.loop_begin - stream.loop_end;
+}
+
+std::string too_long_error() {
+  return "the sound decodes to more than " + std::to_string(kMaxDecodedSamples) + " samples";
 }
 
 bool valid_layout(int channels, int rate, std::string& error) {
@@ -95,6 +104,7 @@ size_t mem_read(void* dst, size_t size, size_t count, void* source) {
   auto* r = static_cast<MemoryReader*>(source);
   size_t want = size * count;
   size_t have = std::min(want, r->bytes->size() - r->pos);
+  if (have == 0) return 0;  // also keeps an empty file's null data pointer away from memcpy
   std::memcpy(dst, r->bytes->data() + r->pos, have);
   r->pos += have;
   return size ? have / size : 0;
@@ -173,6 +183,10 @@ std::shared_ptr<AudioStreamWAV> decode_wav(const std::vector<uint8_t>& bytes, st
   size_t bytes_per_sample = size_t(bits / 8);
   size_t count = data_size / bytes_per_sample;
   count -= count % size_t(channels);
+  if (count > kMaxDecodedSamples) {
+    error = too_long_error();
+    return nullptr;
+  }
   pcm.samples.resize(count);
   for (size_t i = 0; i < count; ++i) {
     pcm.samples[i] = bits == 8 ? int16_t((int(data[i]) - 128) << 8) : int16_t(read_u16(data + 2 * i));
@@ -232,6 +246,11 @@ std::shared_ptr<AudioStreamOggVorbis> decode_ogg_vorbis(const std::vector<uint8_
     }
     size_t n = size_t(got) / 2;
     size_t old = pcm.samples.size();
+    if (old + n > kMaxDecodedSamples) {
+      error = too_long_error();
+      ov_clear(&vf);
+      return nullptr;
+    }
     pcm.samples.resize(old + n);
     std::memcpy(pcm.samples.data() + old, buffer, n * 2);
   }
@@ -297,6 +316,11 @@ std::shared_ptr<AudioStreamMP3> decode_mp3(const std::vector<uint8_t>& bytes, st
     if (done > 0 && pcm.channels > 0) {
       size_t n = done / 2;
       size_t old = pcm.samples.size();
+      if (old + n > kMaxDecodedSamples) {
+        error = too_long_error();
+        mpg123_delete(mh);
+        return nullptr;
+      }
       pcm.samples.resize(old + n);
       std::memcpy(pcm.samples.data() + old, out.data(), n * 2);
     }
@@ -374,13 +398,12 @@ namespace {
 template <typename Decode>
 ResourceLoaderFn file_loader(Decode decode) {
   return [decode](const std::string& file_path, const std::string&, std::string& error) -> std::shared_ptr<Resource> {
-    std::ifstream in(file_path, std::ios::binary);
-    if (!in) {
-      error = "cannot open '" + file_path + "'";
-      return nullptr;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decode(bytes, error);
+    std::optional<std::vector<uint8_t>> bytes = read_binary_file(file_path, &error, kMaxSoundFileBytes);
+    if (!bytes) return nullptr;
+    std::string reason;
+    std::shared_ptr<Resource> stream = decode(*bytes, reason);
+    if (!stream) error = "malformed sound file '" + file_path + "': " + reason;
+    return stream;
   };
 }
 

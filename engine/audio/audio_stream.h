@@ -68,6 +68,11 @@ class AudioStreamMP3 : public AudioStream {
 // --- Decoders (also used by the loaders registered for .wav, .ogg and .mp3) -----------------------
 
 /// Each returns null and fills `error` with the reason when the bytes are not a sound it can read.
+/// Largest sound file the loaders read, and the most samples one sound may decode to (ten
+/// minutes of 48 kHz stereo); both are refused past the limit with an error naming the file.
+inline constexpr size_t kMaxSoundFileBytes = size_t(64) << 20;
+inline constexpr size_t kMaxDecodedSamples = size_t(48000) * 2 * 600;
+
 std::shared_ptr<AudioStreamWAV> decode_wav(const std::vector<uint8_t>& bytes, std::string& error);
 std::shared_ptr<AudioStreamOggVorbis> decode_ogg_vorbis(const std::vector<uint8_t>& bytes, std::string& error);
 std::shared_ptr<AudioStreamMP3> decode_mp3(const std::vector<uint8_t>& bytes, std::string& error);

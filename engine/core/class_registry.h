@@ -4,12 +4,16 @@
 /// Classes register themselves from their own .cpp with QV_REGISTER_CLASS; libraries holding such
 /// classes are linked whole (quorvel_link_registered) so the registrations are kept.
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -23,6 +27,9 @@ struct PropertyType {
   Variant::Type element = Variant::Type::NIL;  ///< For lists: the type of each element.
   std::string resource_class;                  ///< For resources (or lists of them): the base class.
   std::vector<std::pair<std::string, int64_t>> enum_values;  ///< For enumerations: names and values.
+  int64_t min_int = std::numeric_limits<int64_t>::min();      ///< For whole numbers: the allowed range.
+  int64_t max_int = std::numeric_limits<int64_t>::max();
+  double max_real = std::numeric_limits<double>::max();      ///< For reals: the largest magnitude.
 
   bool is_enum() const { return !enum_values.empty(); }
   std::string describe() const;
@@ -61,28 +68,50 @@ struct VariantCodec<bool> {
 
 template <typename T>
 struct VariantCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-  static PropertyType type() { return {Variant::Type::INT}; }
+  static PropertyType type() {
+    PropertyType t{Variant::Type::INT};
+    t.min_int = int64_t(std::numeric_limits<T>::min());
+    t.max_int = int64_t(std::min<uintmax_t>(uintmax_t(std::numeric_limits<T>::max()), uintmax_t(INT64_MAX)));
+    return t;
+  }
   static bool decode(const Variant& v, T& out, std::string& err) {
-    if (v.type() == Variant::Type::INT) {
-      out = T(v.as_int());
-      return true;
+    // Whole values outside T's range are refused rather than wrapped.
+    constexpr double lo = double(std::numeric_limits<T>::min()), hi = double(std::numeric_limits<T>::max());
+    bool whole = v.type() == Variant::Type::INT ||
+                 (v.type() == Variant::Type::FLOAT && std::floor(v.as_float()) == v.as_float());
+    if (!whole) {
+      err = std::string("expected an integer, got ") + Variant::type_name(v.type());
+      return false;
     }
-    if (v.type() == Variant::Type::FLOAT && double(int64_t(v.as_float())) == v.as_float()) {
-      out = T(v.as_float());
-      return true;
+    bool in_range = v.type() == Variant::Type::INT
+                        ? std::in_range<T>(v.as_int())
+                        : v.as_float() >= lo && v.as_float() < hi + 1.0;
+    if (!in_range) {
+      err = "integer out of range (" + std::to_string(std::numeric_limits<T>::min()) + " to " +
+            std::to_string(std::numeric_limits<T>::max()) + ")";
+      return false;
     }
-    err = std::string("expected an integer, got ") + Variant::type_name(v.type());
-    return false;
+    out = v.type() == Variant::Type::INT ? T(v.as_int()) : T(v.as_float());
+    return true;
   }
   static Variant encode(T v) { return int64_t(v); }
 };
 
 template <typename T>
 struct VariantCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-  static PropertyType type() { return {Variant::Type::FLOAT}; }
+  static PropertyType type() {
+    PropertyType t{Variant::Type::FLOAT};
+    t.max_real = double(std::numeric_limits<T>::max());
+    return t;
+  }
   static bool decode(const Variant& v, T& out, std::string& err) {
     if (!v.is_number()) {
       err = std::string("expected a real number, got ") + Variant::type_name(v.type());
+      return false;
+    }
+    // Past T's range the value would become infinity, which no file can hold.
+    if (!(std::fabs(v.as_float()) <= double(std::numeric_limits<T>::max()))) {
+      err = "real number out of range";
       return false;
     }
     out = T(v.as_float());
@@ -228,6 +257,23 @@ class ClassBuilder {
     };
     p.getter = [member](const Object* o) { return Variant(int64_t(static_cast<const T*>(o)->*member)); };
     _info.properties.push_back(std::move(p));
+    return *this;
+  }
+
+  /// Limits the setting registered last to whole numbers from `lo` to `hi`; others are refused
+  /// when a scene is read and when the setting is set.
+  ClassBuilder& range(int64_t lo, int64_t hi) {
+    PropertyInfo& p = _info.properties.back();
+    p.type.min_int = lo;
+    p.type.max_int = hi;
+    p.setter = [lo, hi, inner = std::move(p.setter)](Object* o, const Variant& v, std::string& err) {
+      if (v.type() == Variant::Type::INT && (v.as_int() < lo || v.as_int() > hi)) {
+        err = "value " + std::to_string(v.as_int()) + " out of range (" + std::to_string(lo) + " to " +
+              std::to_string(hi) + ")";
+        return false;
+      }
+      return inner(o, v, err);
+    };
     return *this;
   }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 namespace qv {
@@ -27,7 +28,10 @@ std::string folder_of(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> read_text_file(const std::string& path, std::string* error) {
+namespace {
+
+template <typename Buffer>
+std::optional<Buffer> read_whole_file(const std::string& path, std::string* error, size_t max_bytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     set_error(error, nullptr, "cannot open", path, errno);
@@ -40,10 +44,17 @@ std::optional<std::string> read_text_file(const std::string& path, std::string* 
     set_error(error, nullptr, "cannot read", path, err);
     return std::nullopt;
   }
-  std::string out(size_t(st.st_size), '\0');
+  if (uint64_t(st.st_size) > max_bytes) {
+    ::close(fd);
+    if (error)
+      *error = "'" + path + "' is " + std::to_string(st.st_size) + " bytes, more than the limit of " +
+               std::to_string(max_bytes) + " bytes";
+    return std::nullopt;
+  }
+  Buffer out(size_t(st.st_size), 0);
   size_t done = 0;
   while (done < out.size()) {
-    ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += size_t(n);
@@ -56,15 +67,47 @@ std::optional<std::string> read_text_file(const std::string& path, std::string* 
   return out;
 }
 
+constexpr const char* kTempMarker = ".tmp";
+
+/// The prefix every temporary file for `path` starts with, inside the same folder.
+std::string temp_prefix(const std::string& path) {
+  return "." + std::filesystem::path(path).filename().string() + kTempMarker;
+}
+
+std::string random_suffix() {
+  uint64_t bits = 0;
+  // getentropy never blocks once the system is booted; the counter keeps names apart regardless.
+  if (::getentropy(&bits, sizeof(bits)) != 0) bits = uint64_t(::time(nullptr)) * 0x9E3779B97F4A7C15ull;
+  static std::atomic<uint64_t> counter{0};
+  bits ^= counter.fetch_add(1) * 0xBF58476D1CE4E5B9ull;
+  char text[17];
+  std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(bits));
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> read_text_file(const std::string& path, std::string* error, size_t max_bytes) {
+  return read_whole_file<std::string>(path, error, max_bytes);
+}
+
+std::optional<std::vector<uint8_t>> read_binary_file(const std::string& path, std::string* error, size_t max_bytes) {
+  return read_whole_file<std::vector<uint8_t>>(path, error, max_bytes);
+}
+
 bool write_text_file_atomic(const std::string& path, const std::string& text, std::string* error, int* error_number) {
-  static std::atomic<unsigned> counter{0};
   if (path.empty() || path.back() == '/') {
     set_error(error, error_number, "cannot write", path, EISDIR);
     return false;
   }
-  std::string temp = folder_of(path) + "/." + std::filesystem::path(path).filename().string() + ".tmp" +
-                     std::to_string(::getpid()) + "_" + std::to_string(counter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  std::string temp;
+  int fd = -1;
+  // A clash of random names is all but impossible; a few tries cover it without looping forever.
+  for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
+    temp = folder_of(path) + "/" + temp_prefix(path) + random_suffix();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     set_error(error, error_number, "cannot create a temporary file for", path, errno);
     return false;
@@ -103,6 +146,18 @@ bool write_text_file_atomic(const std::string& path, const std::string& text, st
     ::close(dir);
   }
   return true;
+}
+
+int remove_stale_temporary_files(const std::string& path) {
+  std::error_code ec;
+  const std::string prefix = temp_prefix(path);
+  int removed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_of(path), ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0 || !entry.is_regular_file(ec)) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool make_directories(const std::string& path) {

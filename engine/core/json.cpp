@@ -4,11 +4,62 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace qv {
 
+namespace {
+
+bool is_number_char(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+/// Finds what the parser itself would not survive or would throw for: nesting beyond the limit and
+/// numbers that overflow a double. Strings are skipped; syntax is left to the parser.
+bool precheck(std::string_view text, JsonParseResult& result) {
+  int depth = 0;
+  int line = 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n') {
+      ++line;
+    } else if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '\n') ++line;
+      }
+    } else if (c == '[' || c == '{') {
+      if (++depth > kJsonMaxDepth) {
+        result.error_line = line;
+        result.error_message = "nesting deeper than " + std::to_string(kJsonMaxDepth) + " levels";
+        return false;
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t end = i;
+      while (end < text.size() && is_number_char(text[end])) ++end;
+      std::string token(text.substr(i, end - i));
+      double value = std::strtod(token.c_str(), nullptr);
+      if (std::isinf(value)) {
+        result.error_line = line;
+        result.error_message = "number out of range: " + (token.size() > 40 ? token.substr(0, 40) + "..." : token);
+        return false;
+      }
+      i = end - 1;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 JsonParseResult parse_json(std::string_view text) {
   JsonParseResult result;
+  if (!precheck(text, result)) {
+    result.value = nullptr;
+    return result;
+  }
   try {
     result.value = nlohmann::json::parse(text.begin(), text.end());
     result.ok = true;
@@ -20,6 +71,11 @@ JsonParseResult parse_json(std::string_view text) {
     // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..."
     size_t colon = what.find(": ", what.find("parse error"));
     result.error_message = colon == std::string::npos ? what : what.substr(colon + 2);
+    result.value = nullptr;
+  } catch (const nlohmann::json::exception& e) {
+    // Anything the check above let through (the parser's other range errors) is still a refusal.
+    result.error_line = 1;
+    result.error_message = e.what();
     result.value = nullptr;
   }
   return result;

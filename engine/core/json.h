@@ -17,7 +17,12 @@ struct JsonParseResult {
   std::string error_message;  ///< The parser's message, without position prefixes; empty when ok.
 };
 
-/// Parses one JSON document; never throws.
+/// Deepest nesting of arrays and objects a document may have; deeper ones are refused before
+/// parsing, so neither the parser nor any recursive reader of the value can exhaust the stack.
+inline constexpr int kJsonMaxDepth = 128;
+
+/// Parses one JSON document; never throws. Refuses nesting beyond kJsonMaxDepth and numbers
+/// beyond the range of a double, with the line where they start.
 JsonParseResult parse_json(std::string_view text);
 
 /// Prints `value`: pretty with one tab per nesting level, object keys sorted by name, whole-valued

@@ -30,15 +30,19 @@ void Node::set_name(const std::string& name) {
   std::string wanted = name.empty() ? std::string(get_class()) : name;
   if (_parent) wanted = _parent->_unique_child_name(wanted, this);
   if (wanted == _name) return;
+  if (_parent) {
+    _parent->_child_names.erase(_name);
+    _parent->_child_names.insert(wanted);
+  }
   _name = wanted;
   renamed.emit();
 }
 
 std::string Node::_unique_child_name(const std::string& wanted, const Node* exclude) const {
+  // A set lookup, so adding many siblings stays linear in their number.
   auto taken = [&](const std::string& n) {
-    for (const auto& c : _children)
-      if (c.get() != exclude && c->_name == n) return true;
-    return false;
+    if (!_child_names.count(n)) return false;
+    return !(exclude && exclude->_parent == this && exclude->_name == n);
   };
   if (!taken(wanted)) return wanted;
   // Strip a trailing number and count up from 2.
@@ -60,6 +64,7 @@ Node* Node::add_child(std::unique_ptr<Node> child, int index) {
   Node* raw = child.get();
   raw->_name = _unique_child_name(raw->_name.empty() ? std::string(raw->get_class()) : raw->_name, raw);
   raw->_parent = this;
+  _child_names.insert(raw->_name);
   if (index < 0 || index >= int(_children.size())) {
     _children.push_back(std::move(child));
   } else {
@@ -98,6 +103,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
   }
   std::unique_ptr<Node> owned = std::move(*it);
   _children.erase(it);
+  _child_names.erase(owned->_name);
   owned->_parent = nullptr;
   if (_tree) _tree->_mark_tree_dirty();
   if (tree) tree->_removal_finished();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/class_registry.h"
@@ -174,6 +175,7 @@ class Node : public Object {
   std::string _name;
   Node* _parent = nullptr;
   std::vector<std::unique_ptr<Node>> _children;
+  std::unordered_set<std::string> _child_names;  ///< The children's names, for constant-time checks.
   SceneTree* _tree = nullptr;
   WeakRef<Node> _owner;
   std::string _scene_file_path;

@@ -1,16 +1,16 @@
 #include "engine/core/os.h"
 
-#include <spawn.h>
+#include <fcntl.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
-
-extern char** environ;
 
 namespace qv {
 
@@ -65,14 +65,41 @@ void OS::set_environment_override(const std::string& name, std::optional<std::st
 uint64_t OS::get_ticks_msec() const { return _ticks ? _ticks() : steady_msec(); }
 
 int OS::shell_open(const std::string& url) {
-  // The URL is one argument to xdg-open: no shell ever parses it.
+  // The URL is one argument to xdg-open: no shell ever parses it. The opener runs as a grandchild
+  // in its own session, so the game neither waits for it nor leaves a zombie; a pipe that closes on
+  // exec tells whether it started (nothing arrives) or why it could not (its errno arrives).
   const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ);
-  if (rc != 0) return rc;
+  int status_pipe[2];
+  if (::pipe2(status_pipe, O_CLOEXEC) != 0) return errno;
+  pid_t child = ::fork();
+  if (child < 0) {
+    int err = errno;
+    ::close(status_pipe[0]);
+    ::close(status_pipe[1]);
+    return err;
+  }
+  if (child == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    ::close(status_pipe[0]);
+    pid_t opener = ::fork();
+    if (opener == 0) {
+      ::setsid();
+      ::execvp(argv[0], const_cast<char**>(argv));
+    }
+    int err = opener < 0 ? errno : (opener == 0 ? errno : 0);
+    if (err != 0) (void)!::write(status_pipe[1], &err, sizeof(err));
+    ::_exit(0);
+  }
+  ::close(status_pipe[1]);
   int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int err = 0;
+  ssize_t got;
+  while ((got = ::read(status_pipe[0], &err, sizeof(err))) < 0 && errno == EINTR) {
+  }
+  ::close(status_pipe[0]);
+  return got == ssize_t(sizeof(err)) ? err : 0;
 }
 
 std::string OS::get_user_data_dir() const {

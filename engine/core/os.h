@@ -39,7 +39,8 @@ class OS {
   /// Frame-rate cap in frames per second (0: none).
   int max_fps = 0;
 
-  /// Opens a URL in the system browser, without a shell; 0 on success, an error code otherwise.
+  /// Opens a URL in the system browser, without a shell and without waiting for the opener to
+  /// finish; 0 once the opener started, its errno when it could not be started.
   virtual int shell_open(const std::string& url);
   /// The user data folder ($XDG_DATA_HOME/quorvel, default ~/.local/share/quorvel).
   std::string get_user_data_dir() const;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "engine/core/files.h"
@@ -34,16 +36,24 @@ class Reader {
   bool number(const Json& j, const char* key, float& out, const std::vector<std::string>& chain) {
     if (!j.contains(key)) return true;
     if (!j[key].is_number()) return fail(chain, std::string("\"") + key + "\" must be a number");
-    out = j[key].get<float>();
+    // A value past float range would become infinity, which cannot be written back as JSON.
+    double d = j[key].get<double>();
+    if (!(std::fabs(d) <= double(std::numeric_limits<float>::max())))
+      return fail(chain, std::string("\"") + key + "\" is out of range");
+    out = float(d);
     return true;
   }
-  bool integer(const Json& j, const char* key, int& out, const std::vector<std::string>& chain, int minimum) {
+  bool integer(const Json& j, const char* key, int& out, const std::vector<std::string>& chain, int minimum,
+               int maximum) {
     if (!j.contains(key)) return true;
     const Json& v = j[key];
-    bool whole = v.is_number_integer() || (v.is_number_float() && v.get<double>() == double(int64_t(v.get<double>())));
-    if (!whole || v.get<double>() < minimum)
-      return fail(chain, std::string("\"") + key + "\" must be a whole number of at least " + std::to_string(minimum));
-    out = int(v.get<double>());
+    // Compared as doubles before any cast, so values past the int range are refused, never wrapped.
+    double d = v.is_number() ? v.get<double>() : 0.0;
+    bool whole = v.is_number_integer() || (v.is_number_float() && std::isfinite(d) && d == std::floor(d));
+    if (!whole || d < minimum || d > maximum)
+      return fail(chain, std::string("\"") + key + "\" must be a whole number from " + std::to_string(minimum) +
+                             " to " + std::to_string(maximum));
+    out = int(d);
     return true;
   }
   bool boolean(const Json& j, const char* key, bool& out, const std::vector<std::string>& chain) {
@@ -96,10 +106,16 @@ int mouse_button_from_name(const std::string& name) {
   return 0;
 }
 
+/// Highest SDL game-controller button or axis number a binding may name.
+constexpr int64_t kMaxJoyIndex = 255;
+
 bool read_binding(Reader& r, const Json& e, const std::string& action, InputBinding& out) {
   const std::vector<std::string> chain = {"input", action, "events"};
   if (!e.is_object() || e.empty()) return r.fail(chain, "each event of '" + action + "' must be an object");
-  auto whole = [](const Json& v) { return v.is_number_integer() && v.get<int64_t>() >= 0; };
+  auto whole = [](const Json& v) {
+    return v.is_number_integer() && !(v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(kMaxJoyIndex)) &&
+           v.get<int64_t>() >= 0 && v.get<int64_t>() <= kMaxJoyIndex;
+  };
   const char* kind_key = e.contains("key")            ? "key"
                          : e.contains("mouse_button") ? "mouse_button"
                          : e.contains("joy_button")   ? "joy_button"
@@ -247,7 +263,8 @@ std::shared_ptr<ProjectSettings> ProjectSettings::parse(const std::string& text,
   }
   if (const Json* physics = section("physics", false)) {
     r.only(*physics, {"ticks_per_second", "gravity", "default_linear_damp", "default_angular_damp"}, {"physics"});
-    r.integer(*physics, "ticks_per_second", out->physics_ticks_per_second, {"physics", "ticks_per_second"}, 1);
+    r.integer(*physics, "ticks_per_second", out->physics_ticks_per_second, {"physics", "ticks_per_second"}, 1,
+              kMaxTicksPerSecond);
     r.number(*physics, "gravity", out->gravity, {"physics", "gravity"});
     for (auto [key, value] : {std::pair{"default_linear_damp", &out->default_linear_damp},
                               std::pair{"default_angular_damp", &out->default_angular_damp}}) {
@@ -257,8 +274,8 @@ std::shared_ptr<ProjectSettings> ProjectSettings::parse(const std::string& text,
   }
   if (const Json* display = section("display", false)) {
     r.only(*display, {"width", "height"}, {"display"});
-    r.integer(*display, "width", out->window_size.x, {"display", "width"}, 1);
-    r.integer(*display, "height", out->window_size.y, {"display", "height"}, 1);
+    r.integer(*display, "width", out->window_size.x, {"display", "width"}, 1, kMaxWindowSide);
+    r.integer(*display, "height", out->window_size.y, {"display", "height"}, 1, kMaxWindowSide);
   }
   if (!r.error.empty()) {
     error = r.error;
@@ -268,7 +285,7 @@ std::shared_ptr<ProjectSettings> ProjectSettings::parse(const std::string& text,
 }
 
 std::shared_ptr<ProjectSettings> ProjectSettings::load_file(const std::string& path, std::string& error) {
-  std::optional<std::string> text = read_text_file(path, &error);
+  std::optional<std::string> text = read_text_file(path, &error, kMaxFileBytes);
   if (!text) return nullptr;
   return parse(*text, path, error);
 }

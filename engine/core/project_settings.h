@@ -49,6 +49,11 @@ class ProjectSettings {
   float default_angular_damp = 0.1f;
   Vector3 gravity_vector{0.0f, -1.0f, 0.0f};
   Vector2i window_size{1280, 720};
+  /// Bounds of the whole-number settings and of the file itself.
+  static constexpr int kMaxTicksPerSecond = 1000;
+  static constexpr int kMaxWindowSide = 16384;
+  static constexpr size_t kMaxFileBytes = size_t(1) << 20;
+
   /// Every other section, for modules that read their own settings.
   nlohmann::json raw = nlohmann::json::object();
 

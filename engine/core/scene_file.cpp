@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "engine/core/class_registry.h"
 #include "engine/core/files.h"
@@ -21,6 +22,7 @@ struct SceneFile::Shape {
   std::string name;
   std::string cls;
   std::vector<Shape> children;
+  size_t node_count = 1;  // this node and everything below it
 
   const Shape* child(const std::string& n) const {
     for (const Shape& c : children)
@@ -98,7 +100,14 @@ struct SceneFile::Parser {
     for (const Node* c : node->get_children()) {
       out.children.emplace_back();
       shape_from_node(c, out.children.back());
+      out.node_count += out.children.back().node_count;
     }
+  }
+
+  bool too_many_nodes(const std::string& node_path, size_t count) {
+    if (count <= SceneFile::MAX_NODES) return false;
+    fail(node_path, "the scene expands to more than " + std::to_string(SceneFile::MAX_NODES) + " nodes");
+    return true;
   }
 
   std::string _label;
@@ -165,6 +174,7 @@ bool SceneFile::Parser::node(const Json& j, const std::string& parent_path, Scen
     out.instance = std::dynamic_pointer_cast<SceneResource>(res);
     if (!out.instance) return fail(here, "instance '" + out.instance_path + "' is a " + res->get_class() + ", not a scene");
     if (!shape_of(*out.instance, shape, why)) return fail(here, "instance '" + out.instance_path + "': " + why);
+    if (too_many_nodes(here, shape.node_count)) return false;
     if (!out.name.empty()) shape.name = out.name;
   }
 
@@ -180,12 +190,17 @@ bool SceneFile::Parser::node(const Json& j, const std::string& parent_path, Scen
   if (j.contains("children")) {
     const Json& kids = j["children"];
     if (!kids.is_array()) return fail(here, "\"children\" must be a list");
+    // Names the instanced scene brought along count too; a set keeps the check constant-time.
+    std::unordered_set<std::string> names;
+    for (const SceneFile::Shape& c : shape.children) names.insert(c.name);
     for (const Json& kid : kids) {
       SceneFile::NodeData child;
       SceneFile::Shape child_shape;
       if (!node(kid, here, child, child_shape)) return false;
-      if (shape.child(child_shape.name))
+      if (!names.insert(child_shape.name).second)
         return fail(here + "/" + child_shape.name, "another child of '" + here + "' has the same name");
+      shape.node_count += child_shape.node_count;
+      if (too_many_nodes(here, shape.node_count)) return false;
       out.children.push_back(std::move(child));
       shape.children.push_back(std::move(child_shape));
     }
@@ -249,7 +264,7 @@ std::shared_ptr<SceneFile> SceneFile::from_json(const Json& document, const std:
 }
 
 std::shared_ptr<SceneFile> SceneFile::load_file(const std::string& file, ResourceLoader* loader, std::string& error) {
-  std::optional<std::string> text = read_text_file(file, &error);
+  std::optional<std::string> text = read_text_file(file, &error, MAX_FILE_BYTES);
   if (!text) return nullptr;
   JsonParseResult parsed = parse_json(*text);
   if (!parsed.ok) {
@@ -269,6 +284,10 @@ namespace {
       std::string cycle;
       for (const std::string& p : chain) cycle += p + " -> ";
       error = "instance cycle: " + cycle + resource_path;
+      return nullptr;
+    }
+    if (chain.size() >= SceneFile::MAX_INSTANCE_DEPTH) {
+      error = file + ": instances nest more than " + std::to_string(SceneFile::MAX_INSTANCE_DEPTH) + " scenes deep";
       return nullptr;
     }
     chain.push_back(resource_path);

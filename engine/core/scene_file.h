@@ -10,6 +10,11 @@
 /// An "instance" entry builds another scene, sets its root's name and settings and appends its
 /// "children"; "overrides" set settings of nodes anywhere below the root once everything is built.
 /// Settings are applied in each class's registration order.
+///
+/// Bounds: a scene, with everything it instances expanded, holds at most MAX_NODES nodes;
+/// instances nest at most MAX_INSTANCE_DEPTH scene files deep; one file's JSON nests at most
+/// kJsonMaxDepth levels; a file is at most MAX_FILE_BYTES long. Beyond any of them the scene is
+/// refused with an error naming the file.
 
 #include <memory>
 #include <string>
@@ -29,6 +34,10 @@ class SceneFile : public SceneResource {
   QV_CLASS(SceneFile, SceneResource)
 
  public:
+  static constexpr size_t MAX_NODES = 100000;
+  static constexpr size_t MAX_INSTANCE_DEPTH = 32;
+  static constexpr size_t MAX_FILE_BYTES = size_t(16) << 20;
+
   SceneFile();
   ~SceneFile() override;
 

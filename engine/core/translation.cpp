@@ -76,7 +76,7 @@ void TranslationServer::add_message(const std::string& locale, const std::string
 
 bool TranslationServer::load_csv(const std::string& path) {
   std::string error;
-  std::optional<std::string> text = read_text_file(path, &error);
+  std::optional<std::string> text = read_text_file(path, &error, MAX_FILE_BYTES);
   if (!text) {
     log_error("Can't load translations: %s", error);
     return false;

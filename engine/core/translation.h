@@ -11,6 +11,9 @@ namespace qv {
 /// The translation tables and the current locale.
 class TranslationServer {
  public:
+  /// Largest table file read; a larger one is refused naming the file.
+  static constexpr size_t MAX_FILE_BYTES = size_t(4) << 20;
+
   /// Adds one message for a locale ("en", "zh").
   void add_message(const std::string& locale, const std::string& key, const std::string& text);
   /// Loads a CSV table (RFC 4180 quoting, UTF-8, optional BOM) whose header row names the locales

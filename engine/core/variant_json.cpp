@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/core/resource.h"
 
@@ -36,7 +37,9 @@ bool numbers(const Json& j, size_t count_a, size_t count_b, float* out) {
   if (!j.is_array() || (j.size() != count_a && j.size() != count_b)) return false;
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) return false;
-    out[i] = j[i].get<float>();
+    double d = j[i].get<double>();
+    if (!(std::fabs(d) <= double(std::numeric_limits<float>::max()))) return false;  // would be infinite
+    out[i] = float(d);
   }
   return true;
 }
@@ -196,16 +199,28 @@ bool variant_from_json(const Json& j, const PropertyType& type, Variant& out, st
       return true;
     case Variant::Type::INT:
       if (j.is_number_integer()) {
+        if (j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT64_MAX)) {
+          error = "integer out of range";
+          return false;
+        }
         out = j.get<int64_t>();
-        return true;
-      }
-      if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>() && std::abs(j.get<double>()) < 9e18) {
+      } else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>() && std::abs(j.get<double>()) < 9e18) {
         out = int64_t(j.get<double>());
-        return true;
+      } else {
+        return fail(error, "an integer", j);
       }
-      return fail(error, "an integer", j);
+      if (out.as_int() < type.min_int || out.as_int() > type.max_int) {
+        error = "value " + std::to_string(out.as_int()) + " out of range (" + std::to_string(type.min_int) + " to " +
+                std::to_string(type.max_int) + ")";
+        return false;
+      }
+      return true;
     case Variant::Type::FLOAT:
       if (!j.is_number()) return fail(error, "a real number", j);
+      if (!(std::fabs(j.get<double>()) <= type.max_real)) {
+        error = "real number out of range";
+        return false;
+      }
       out = j.get<double>();
       return true;
     case Variant::Type::STRING:

@@ -1,5 +1,6 @@
 #include "engine/render/cpu_particles3d.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/class_registry.h"
@@ -9,7 +10,7 @@ namespace qv {
 QV_REGISTER_CLASS(CPUParticles3D) {
   using P = CPUParticles3D;
   c.property("emitting", &P::set_emitting, &P::is_emitting);
-  c.property("amount", &P::set_amount, &P::get_amount);
+  c.property("amount", &P::set_amount, &P::get_amount).range(1, CPUParticles3D::MAX_AMOUNT);
   c.property("lifetime", &P::lifetime);
   c.property("one_shot", &P::one_shot);
   c.property("explosiveness", &P::explosiveness);
@@ -37,15 +38,20 @@ void CPUParticles3D::_ready() {
 
 void CPUParticles3D::set_emitting(bool on) { emitting = on; }
 
+namespace {
+// The pool size `amount` asks for; code may set the member directly, past what the setting allows.
+int pool_size(int amount) { return std::clamp(amount, 1, CPUParticles3D::MAX_AMOUNT); }
+}  // namespace
+
 void CPUParticles3D::set_amount(int n) {
-  n = std::max(n, 1);
+  n = pool_size(n);
   if (n == amount && int(_particles.size()) == n) return;
   amount = n;
   _resize_pool();
 }
 
 void CPUParticles3D::_resize_pool() {
-  _particles.assign(size_t(std::max(amount, 1)), Particle{});
+  _particles.assign(size_t(pool_size(amount)), Particle{});
   _cycle_time = 0.0;
   _emitted_in_cycle = 0;
   _cycle_finished = false;
@@ -53,7 +59,7 @@ void CPUParticles3D::_resize_pool() {
 
 void CPUParticles3D::restart() {
   for (Particle& p : _particles) p.active = false;
-  if (int(_particles.size()) != std::max(amount, 1)) _resize_pool();
+  if (int(_particles.size()) != pool_size(amount)) _resize_pool();
   _cycle_time = 0.0;
   _emitted_in_cycle = 0;
   _cycle_finished = false;
@@ -71,7 +77,7 @@ void CPUParticles3D::_process(double delta) { simulate(delta); }
 void CPUParticles3D::simulate(double delta) {
   const double dt = delta * std::max(speed_scale, 0.0f);
   if (dt <= 0.0) return;
-  if (int(_particles.size()) != std::max(amount, 1)) _resize_pool();
+  if (int(_particles.size()) != pool_size(amount)) _resize_pool();
   const float life = std::max(lifetime, 0.001f);
 
   for (Particle& p : _particles) {

@@ -17,6 +17,8 @@ class CPUParticles3D : public GeometryInstance3D {
 
  public:
   bool emitting = true;
+  /// Largest particle pool; scene files asking for more are refused.
+  static constexpr int MAX_AMOUNT = 10000;
   int amount = 8;
   float lifetime = 1.0f;
   /// Emit one cycle of `amount` particles, then stop emitting (`finished` once the last dies).

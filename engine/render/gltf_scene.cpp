@@ -1,15 +1,21 @@
 #include "engine/render/gltf_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+
+// Before the glTF reader, which would otherwise bring the JSON library in with hidden visibility.
+#include "engine/core/json.h"
 
 #define TINYGLTF_IMPLEMENTATION
 #include <tiny_gltf.h>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/node3d.h"
 #include "engine/render/animation.h"
@@ -43,13 +49,30 @@ bool contained_read(std::vector<unsigned char>* out, std::string* err, const std
     if (err) *err += "refused to read '" + path + "' outside the model's folder\n";
     return false;
   }
-  return tinygltf::ReadWholeFile(out, err, full.string(), nullptr);
+  std::string read_error;
+  std::optional<std::vector<uint8_t>> bytes = read_binary_file(full.string(), &read_error, GltfScene::MAX_FILE_BYTES);
+  if (!bytes) {
+    if (err) *err += read_error + "\n";
+    return false;
+  }
+  *out = std::move(*bytes);
+  return true;
 }
 
 // Existence is answered truthfully so that a file outside the folder gets the read's refusal.
 bool contained_exists(const std::string& path, void*) {
   std::error_code ec;
   return fs::is_regular_file(fs::path(path), ec);
+}
+
+/// The JSON chunk of a binary glTF; empty when the container is malformed (the reader reports that).
+std::string_view glb_json_chunk(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 20 || std::memcmp(bytes.data(), "glTF", 4) != 0 || std::memcmp(bytes.data() + 16, "JSON", 4) != 0)
+    return {};
+  uint32_t length = 0;
+  std::memcpy(&length, bytes.data() + 12, 4);
+  if (length > bytes.size() - 20) return {};
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()) + 20, length);
 }
 
 std::string expand_nothing(const std::string& path, void*) { return path; }
@@ -75,6 +98,18 @@ Transform3D local_transform(const tinygltf::Node& n) {
     q = Quaternion(float(n.rotation[3]), float(n.rotation[0]), float(n.rotation[1]), float(n.rotation[2]));
   if (n.scale.size() == 3) s = Vector3(float(n.scale[0]), float(n.scale[1]), float(n.scale[2]));
   return compose_transform(t, glm::normalize(q), s);
+}
+
+}  // namespace
+
+namespace {
+
+/// An index read as a float: true with `out` set when it is a whole number from 0 below `limit`
+/// (casting anything else to an integer is undefined).
+bool whole_index(float f, size_t limit, uint32_t& out) {
+  if (!(f >= 0.0f) || f != std::floor(f) || double(f) >= double(limit)) return false;
+  out = uint32_t(f);
+  return true;
 }
 
 }  // namespace
@@ -192,11 +227,15 @@ struct GltfImporter {
       for (size_t i = 0; i < a->count; ++i)
         std::memcpy(&out[i], data.data() + v.byteOffset + a->byteOffset + i * size_t(stride), 4);
     } else {
+      if (a->componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+          a->componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT && a->componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+        return fail("indices must be unsigned integers");
       std::vector<float> f;
       int comps = 0;
       if (!read(index, f, comps, std::string("indices"))) return false;
       out.resize(f.size());
-      for (size_t i = 0; i < f.size(); ++i) out[i] = uint32_t(f[i]);
+      for (size_t i = 0; i < f.size(); ++i)
+        if (!whole_index(f[i], vertex_count, out[i])) return fail("an index is not a whole number below the vertex count");
     }
     for (uint32_t i : out)
       if (i >= vertex_count) return fail("an index points past the end of the vertices");
@@ -303,8 +342,15 @@ struct GltfImporter {
           s.colors.emplace_back(f[i * size_t(comps)], f[i * size_t(comps) + 1], f[i * size_t(comps) + 2],
                                 comps == 4 ? f[i * 4 + 3] : 1.0f);
       }
-      if (read_exact("JOINTS_0", 4, "joint indices"))
-        for (size_t i = 0; i < n; ++i) s.bones.emplace_back(int(f[i * 4]), int(f[i * 4 + 1]), int(f[i * 4 + 2]), int(f[i * 4 + 3]));
+      if (read_exact("JOINTS_0", 4, "joint indices")) {
+        uint32_t j[4];
+        for (size_t i = 0; i < n; ++i) {
+          for (size_t c = 0; c < 4; ++c)
+            if (!whole_index(f[i * 4 + c], size_t(INT32_MAX), j[c]))
+              return fail("mesh " + g.name + " has a joint index that is not a whole number in range"), nullptr;
+          s.bones.emplace_back(int(j[0]), int(j[1]), int(j[2]), int(j[3]));
+        }
+      }
       if (read_exact("WEIGHTS_0", 4, "joint weights")) {
         for (size_t i = 0; i < n; ++i) {
           Vector4 w(f[i * 4], f[i * 4 + 1], f[i * 4 + 2], f[i * 4 + 3]);
@@ -620,8 +666,24 @@ std::shared_ptr<GltfScene> GltfScene::load_from_file(const std::string& file_pat
   tinygltf::Model model;
   std::string err, warn;
   bool binary = file_path.size() >= 4 && file_path.compare(file_path.size() - 4, 4, ".glb") == 0;
-  bool ok = binary ? loader.LoadBinaryFromFile(&model, &err, &warn, file_path)
-                   : loader.LoadASCIIFromFile(&model, &err, &warn, file_path);
+  std::optional<std::vector<uint8_t>> bytes = read_binary_file(file_path, &err, MAX_FILE_BYTES);
+  if (!bytes) {
+    error = "cannot read glTF file " + file_path + ": " + err;
+    return nullptr;
+  }
+  // The document first goes through the engine's own JSON checks (depth, number range), which the
+  // glTF reader's recursive conversion relies on.
+  std::string_view json_text = binary ? glb_json_chunk(*bytes)
+                                      : std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  JsonParseResult checked = parse_json(json_text);
+  if (!checked.ok && !json_text.empty()) {
+    error = "cannot read glTF file " + file_path + ":" + std::to_string(checked.error_line) + ": " + checked.error_message;
+    return nullptr;
+  }
+  const std::string base_dir = files.root.string();
+  bool ok = binary ? loader.LoadBinaryFromMemory(&model, &err, &warn, bytes->data(), unsigned(bytes->size()), base_dir)
+                   : loader.LoadASCIIFromString(&model, &err, &warn, reinterpret_cast<const char*>(bytes->data()),
+                                                unsigned(bytes->size()), base_dir);
   if (!ok) {
     while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
     error = "cannot read glTF file " + file_path + ": " + (err.empty() ? "malformed file" : err);

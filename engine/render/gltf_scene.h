@@ -31,6 +31,9 @@ class GltfScene : public SceneResource {
   QV_CLASS(GltfScene, SceneResource)
 
  public:
+  /// Largest model file or external buffer read; a larger one is refused naming the file.
+  static constexpr size_t MAX_FILE_BYTES = size_t(64) << 20;
+
   /// One node of the tree instantiate() builds; parents come before their children.
   struct NodeDesc {
     enum Kind { NODE3D, MESH, SKELETON, BONE_ATTACHMENT };

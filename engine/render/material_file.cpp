@@ -15,7 +15,8 @@ namespace {
 std::shared_ptr<Resource> load_material_file(const std::string& file, const std::string& resource_path,
                                              std::string& error) {
   std::string read_error;
-  std::optional<std::string> text = read_text_file(file, &read_error);
+  constexpr size_t kMaxMaterialFileBytes = size_t(1) << 20;
+  std::optional<std::string> text = read_text_file(file, &read_error, kMaxMaterialFileBytes);
   if (!text) {
     error = "cannot read material file '" + file + "': " + read_error;
     return nullptr;

@@ -4,12 +4,15 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "engine/core/class_registry.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 
 namespace qv {
@@ -75,12 +78,67 @@ std::shared_ptr<Image> Image::create(int width, int height, Color fill) {
   return std::make_shared<Image>(width, height, std::move(data));
 }
 
-std::shared_ptr<Image> Image::load_from_memory(const uint8_t* bytes, size_t size, std::string& error) {
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+Image::Format format_of_content(const uint8_t* bytes, size_t size) {
+  if (size >= 8 && std::memcmp(bytes, kPngSignature, 8) == 0) return Image::Format::PNG;
+  if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return Image::Format::JPEG;
+  return Image::Format::ANY;
+}
+
+const char* format_name(Image::Format f) { return f == Image::Format::PNG ? "PNG" : "JPEG"; }
+
+uint32_t read_be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+/// Walks the PNG chunks the decoder would read and refuses what sends it down an unsafe path: an
+/// image-data chunk of length zero makes it copy from a null buffer.
+bool png_chunks_safe(const uint8_t* bytes, size_t size, std::string& error) {
+  size_t pos = 8;
+  while (pos + 12 <= size) {
+    uint32_t length = read_be32(bytes + pos);
+    const uint8_t* type = bytes + pos + 4;
+    if (std::memcmp(type, "IDAT", 4) == 0 && length == 0) {
+      error = "empty PNG image-data chunk";
+      return false;
+    }
+    if (std::memcmp(type, "IEND", 4) == 0 || length > size - pos - 12) break;
+    pos += 12 + size_t(length);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> Image::load_from_memory(const uint8_t* bytes, size_t size, std::string& error, Format format) {
   if (!bytes || size == 0) {
     error = "empty image data";
     return nullptr;
   }
+  // Only the signature picks the decoder: the library would otherwise guess formats without one
+  // (a few bytes taken for a TGA header can ask for gigabytes).
+  Format content = format_of_content(bytes, size);
+  if (content == Format::ANY || (format != Format::ANY && content != format)) {
+    error = format == Format::ANY ? "not a PNG or JPEG image" : std::string("content is not a ") + format_name(format) + " image";
+    return nullptr;
+  }
+  if (size > size_t(INT32_MAX)) {
+    error = "image data too large";
+    return nullptr;
+  }
+  if (content == Format::PNG && !png_chunks_safe(bytes, size, error)) return nullptr;
   int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes, int(size), &w, &h, &channels)) {
+    const char* reason = stbi_failure_reason();
+    error = std::string("cannot decode image: ") + (reason ? reason : "unknown format");
+    return nullptr;
+  }
+  if (w <= 0 || h <= 0 || w > MAX_SIDE || h > MAX_SIDE || int64_t(w) * h > MAX_PIXELS) {
+    error = "image of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is larger than the limit of " +
+            std::to_string(MAX_SIDE) + " pixels a side and " + std::to_string(MAX_PIXELS) + " pixels";
+    return nullptr;
+  }
   stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 4);
   if (!pixels) {
     const char* reason = stbi_failure_reason();
@@ -93,14 +151,21 @@ std::shared_ptr<Image> Image::load_from_memory(const uint8_t* bytes, size_t size
 }
 
 std::shared_ptr<Image> Image::load_from_file(const std::string& file_path, std::string& error) {
-  std::ifstream in(file_path, std::ios::binary);
-  if (!in) {
-    error = "cannot open image file '" + file_path + "'";
+  std::string extension = std::filesystem::path(file_path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  Format format = extension == ".png" ? Format::PNG : (extension == ".jpg" || extension == ".jpeg") ? Format::JPEG : Format::ANY;
+  if (format == Format::ANY) {
+    error = "image file '" + file_path + "' is neither .png nor .jpg";
     return nullptr;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string read_error;
+  std::optional<std::vector<uint8_t>> bytes = read_binary_file(file_path, &read_error, MAX_FILE_BYTES);
+  if (!bytes) {
+    error = "cannot read image file: " + read_error;
+    return nullptr;
+  }
   std::string reason;
-  auto image = load_from_memory(bytes.data(), bytes.size(), reason);
+  auto image = load_from_memory(bytes->data(), bytes->size(), reason, format);
   if (!image) {
     error = "malformed image file '" + file_path + "': " + reason;
     return nullptr;

@@ -21,10 +21,20 @@ class Image : public Resource {
 
   /// A width x height image filled with one colour.
   static std::shared_ptr<Image> create(int width, int height, Color fill = Color(0, 0, 0, 0));
-  /// Decodes a PNG or JPEG file; null with `error` naming the file when missing or malformed.
+  enum class Format { ANY, PNG, JPEG };
+
+  /// Limits checked before any pixel memory is taken.
+  static constexpr int MAX_SIDE = 8192;
+  static constexpr int64_t MAX_PIXELS = int64_t(4096) * 4096;
+  static constexpr size_t MAX_FILE_BYTES = size_t(32) << 20;
+
+  /// Decodes a PNG (".png") or JPEG (".jpg", ".jpeg") file whose content is of the format its name
+  /// gives; null with `error` naming the file when missing, too large or malformed.
   static std::shared_ptr<Image> load_from_file(const std::string& file_path, std::string& error);
-  /// Decodes PNG or JPEG bytes; null with a reason in `error` when malformed.
-  static std::shared_ptr<Image> load_from_memory(const uint8_t* bytes, size_t size, std::string& error);
+  /// Decodes PNG or JPEG bytes (only `format` when not ANY, told apart by their signature); null
+  /// with a reason in `error` when malformed or larger than the limits.
+  static std::shared_ptr<Image> load_from_memory(const uint8_t* bytes, size_t size, std::string& error,
+                                                 Format format = Format::ANY);
 
   int get_width() const { return _width; }
   int get_height() const { return _height; }

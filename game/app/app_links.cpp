@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/os.h"
+#include "engine/core/project_settings.h"
 #include "engine/core/scene_tree.h"
 #include "game/platform/platform_runtime.h"
 
@@ -18,6 +19,28 @@ QV_REGISTER_CLASS(AppLinks) {
 namespace {
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 }  // namespace
+
+void AppLinks::_enter_tree() {
+  SceneTree* tree = get_tree();
+  if (!tree) return;
+  const nlohmann::json& raw = tree->project().raw;
+  auto section = raw.find("links");
+  if (section == raw.end()) return;
+  if (!section->is_object()) {
+    log_error("project.json \"links\" must be an object of addresses.");
+    return;
+  }
+  const std::pair<const char*, std::string*> settings[] = {
+      {"discord_url", &DISCORD_URL}, {"privacy_policy_url", &PRIVACY_POLICY_URL}, {"support_url", &SUPPORT_URL}};
+  for (auto it = section->begin(); it != section->end(); ++it) {
+    std::string* target = nullptr;
+    for (const auto& [key, member] : settings)
+      if (it.key() == key) target = member;
+    if (!target) log_error("project.json \"links\" has an unknown key '%s'.", it.key());
+    else if (!it->is_string()) log_error("project.json links.%s must be an address.", it.key());
+    else *target = it->get<std::string>();
+  }
+}
 
 bool AppLinks::is_valid_url(const std::string& url) {
   if (url.empty() || is_blank(url.front()) || is_blank(url.back())) return false;

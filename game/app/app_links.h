@@ -13,9 +13,12 @@ class AppLinks : public Node {
   QV_CLASS(AppLinks, Node)
 
  public:
-  std::string DISCORD_URL = "https://discord.gg/quorvel";
-  std::string PRIVACY_POLICY_URL = "https://quorvel.game/privacy";
-  std::string SUPPORT_URL = "https://quorvel.game/support";
+  /// The addresses come from project.json's "links" section ("discord_url", "privacy_policy_url",
+  /// "support_url"); these defaults lie under domains reserved for examples, so an unconfigured
+  /// build can never send a player to someone else's server.
+  std::string DISCORD_URL = "https://example.com/community";
+  std::string PRIVACY_POLICY_URL = "https://example.org/privacy";
+  std::string SUPPORT_URL = "https://example.net/support";
 
   /// Emitted once for each refusal or failure: link key, reason.
   Signal<std::string, std::string> external_link_open_failed;
@@ -32,6 +35,10 @@ class AppLinks : public Node {
 
   /// No outer blanks, "https://" or "http://", and longer than 8 characters.
   static bool is_valid_url(const std::string& url);
+
+ protected:
+  /// Takes the addresses project.json sets; a value that is not text is an error and keeps the default.
+  void _enter_tree() override;
 
  private:
   bool _open_link(const std::string& key, const char* capability, bool (PlatformRuntime::*query)() const,

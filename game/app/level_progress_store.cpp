@@ -84,15 +84,21 @@ bool LevelProgressStore::_ensure_loaded() { return _loaded || load_progress(); }
 
 bool LevelProgressStore::load_progress() {
   _reset_memory();
+  _refused_file.clear();
   SaveStorage* storage = _storage();
   if (!storage) return _fail(STORAGE_MISSING_REASON);
   StorageLoadResult result = storage->load_json(STORAGE_KEY, _override_path());
-  if (!result.ok) return _fail("load_failed:" + result.error);
+  if (!result.ok) {
+    _refused_file = _path_for_messages();
+    return _fail("load_failed:" + result.error);
+  }
   if (!result.found) {
     _loaded = true;
     return true;
   }
   const std::string path = _path_for_messages();
+  // Every refusal below keeps the file as it is: no later save may write over it.
+  _refused_file = path;
   const nlohmann::json& data = result.payload;
   if (!data.is_object()) return _fail("payload_not_dictionary:" + path);
 
@@ -101,14 +107,17 @@ bool LevelProgressStore::load_progress() {
   switch (version) {
     case SAVE_VERSION:
       if (!_read_version_3(data, path)) return false;
+      _refused_file.clear();
       _loaded = true;
       return true;
     case PREVIOUS_SAVE_VERSION:
       if (!_read_numbered(data, path)) return false;
+      _refused_file.clear();
       _tutorial_completed = false;
       return _migrate_and_save();
     case LEGACY_SAVE_VERSION:
       if (!_read_version_1(data, path)) return false;
+      _refused_file.clear();
       return _migrate_and_save();
     default:
       _reset_memory();
@@ -183,6 +192,7 @@ bool LevelProgressStore::_read_version_1(const nlohmann::json& data, const std::
 // --- Saving --------------------------------------------------------------------------------------
 
 bool LevelProgressStore::save_progress() {
+  if (!_refused_file.empty()) return _fail("save_refused_after_failed_load:" + _refused_file);
   nlohmann::json data = nlohmann::json::object();
   data["version"] = SAVE_VERSION;
   data["tutorial_completed"] = _tutorial_completed;

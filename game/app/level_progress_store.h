@@ -54,6 +54,7 @@ class LevelProgressStore : public Node, public PersistentStore, public Persisten
   bool is_loaded() const { return _loaded; }
 
   bool load_progress();
+  /// Writes memory to the file; refused while the last load refused the file.
   bool save_progress();
 
   // --- Test hooks -------------------------------------------------------------------------------
@@ -83,6 +84,7 @@ class LevelProgressStore : public Node, public PersistentStore, public Persisten
   bool _tutorial_completed = false;
   std::string _last_error;
   std::string _storage_path;  ///< Empty: the registered file.
+  std::string _refused_file;  ///< The file the last load refused; never written over while set.
 };
 
 }  // namespace qv

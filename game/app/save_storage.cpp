@@ -25,6 +25,14 @@ std::string SaveStorage::_user_data_dir() const {
   return tree ? tree->os().get_user_data_dir() : OS().get_user_data_dir();
 }
 
+void SaveStorage::_ready() {
+  for (const auto& [key, name] : registered_files()) {
+    (void)key;
+    int removed = remove_stale_temporary_files((fs::path(_user_data_dir()) / name).string());
+    if (removed > 0) log_warning("SaveStorage removed %d temporary file(s) of an interrupted save of %s.", removed, name);
+  }
+}
+
 void SaveStorage::_clear_error() {
   _last_error.clear();
   _last_error_code.clear();
@@ -52,11 +60,16 @@ bool SaveStorage::_resolve(const std::string& path_key, const std::string& overr
     _fail("resolve", path_key, "test_override_requires_debug_build");
     return false;
   }
-  // The folder prefix is matched with its separator so a sibling folder ("quorvel2") is refused.
-  std::string folder = _user_data_dir();
+  // Both sides are resolved (symbolic links followed) so a link inside the folder cannot lead a
+  // write outside it; the prefix is matched with its separator so a sibling folder ("quorvel2")
+  // is refused.
+  std::error_code ec;
+  std::string folder = fs::weakly_canonical(fs::path(_user_data_dir()), ec).string();
+  std::string resolved = ec ? std::string() : fs::weakly_canonical(fs::path(override_path), ec).string();
+  if (ec) resolved.clear();
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  bool inside = override_path.size() > folder.size() && override_path.compare(0, folder.size(), folder) == 0;
-  if (!inside || override_path.find("..") != std::string::npos || override_path.back() == '/') {
+  bool inside = resolved.size() > folder.size() && resolved.compare(0, folder.size(), folder) == 0;
+  if (!inside || !fs::path(override_path).is_absolute() || override_path.find("..") != std::string::npos || override_path.back() == '/') {
     _fail("resolve", path_key, "invalid_test_override_path:" + override_path);
     return false;
   }
@@ -94,8 +107,10 @@ StorageLoadResult SaveStorage::load_json(const std::string& path_key, const std:
     return failure("read", "open_read_failed:" + path);
   }
 
+  std::error_code size_error;
+  if (fs::file_size(path, size_error) > MAX_FILE_BYTES && !size_error) return failure("read", "file_too_large:" + path);
   std::string read_error;
-  std::optional<std::string> bytes = read_text_file(path, &read_error);
+  std::optional<std::string> bytes = read_text_file(path, &read_error, MAX_FILE_BYTES);
   if (!bytes) {
     bool truncated = read_error.rfind("read ", 0) == 0;
     return failure("read", (truncated ? "read_truncated:" : "open_read_failed:") + path);
@@ -125,10 +140,10 @@ bool SaveStorage::save_json(const std::string& path_key, const nlohmann::json& p
   std::string error;
   int error_number = 0;
   if (!write_text_file_atomic(path, print_json(payload) + "\n", &error, &error_number)) {
-    // Only the temporary file's creation is an open failure; later steps report their errno.
+    // Only the temporary file's creation is an open failure; every failure carries its errno.
     bool open_failed = error.rfind("cannot create a temporary file", 0) == 0;
     _fail("write", path_key,
-          open_failed ? "open_write_failed:" + path : "write_failed:" + path + ":error_" + std::to_string(error_number));
+          (open_failed ? "open_write_failed:" : "write_failed:") + path + ":error_" + std::to_string(error_number));
     return false;
   }
   return true;

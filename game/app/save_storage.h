@@ -41,6 +41,13 @@ class SaveStorage : public Node {
   /// Registered keys and their file names inside the user data folder.
   static const std::map<std::string, std::string>& registered_files();
 
+  /// Largest file a load reads; a bigger one is refused with "file_too_large:" and its path.
+  static constexpr size_t MAX_FILE_BYTES = size_t(1) << 20;
+
+ protected:
+  /// Removes temporary files an interrupted save of an earlier run left beside the registered files.
+  void _ready() override;
+
  private:
   bool _resolve(const std::string& path_key, const std::string& override_path, std::string& out_path);
   void _fail(const std::string& operation, const std::string& path_key, const std::string& reason);

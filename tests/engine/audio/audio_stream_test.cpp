@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "engine/core/log.h"
 #include "engine/core/resource.h"
@@ -92,6 +93,9 @@ TEST_F(AudioFileErrors, EachBadFileGivesOneErrorNamingItAndASilentPlayer) {
     ASSERT_EQ(log.errors().size(), 1u) << c.path;
     EXPECT_NE(log.errors()[0].find(c.path), std::string::npos) << log.errors()[0];
     EXPECT_NE(log.errors()[0].find(c.reason), std::string::npos) << log.errors()[0];
+    if (!c.bytes.empty()) {
+      EXPECT_NE(log.errors()[0].find((root / c.path).string()), std::string::npos) << "names the file: " << log.errors()[0];
+    }
 
     auto* p = fx.add_player(stream);
     p->play();
@@ -100,6 +104,57 @@ TEST_F(AudioFileErrors, EachBadFileGivesOneErrorNamingItAndASilentPlayer) {
     p->free();
   }
   EXPECT_EQ(fx.server().get_bus_meter(0).peak, 0.0f);
+}
+
+/// An ID3v2.3 tag of user text frames (TXXX, description then value, Latin-1).
+std::vector<uint8_t> id3_tag(const std::vector<std::pair<std::string, std::string>>& texts) {
+  std::vector<uint8_t> frames;
+  for (const auto& [description, value] : texts) {
+    std::vector<uint8_t> body{0};
+    body.insert(body.end(), description.begin(), description.end());
+    body.push_back(0);
+    body.insert(body.end(), value.begin(), value.end());
+    const uint32_t n = uint32_t(body.size());
+    frames.insert(frames.end(), {'T', 'X', 'X', 'X', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n), 0, 0});
+    frames.insert(frames.end(), body.begin(), body.end());
+  }
+  const uint32_t n = uint32_t(frames.size());
+  std::vector<uint8_t> tag{'I', 'D', '3', 3, 0, 0, uint8_t((n >> 21) & 0x7F), uint8_t((n >> 14) & 0x7F),
+                           uint8_t((n >> 7) & 0x7F), uint8_t(n & 0x7F)};
+  tag.insert(tag.end(), frames.begin(), frames.end());
+  return tag;
+}
+
+TEST_F(AudioFileErrors, LoopTagsPastAnySoundAndEmptyFilesAreHarmless) {
+  // The generated music's frames under a tag whose loop start is the largest 64-bit number.
+  std::ifstream in(std::string(QUORVEL_GENERATED_DIR) + "/assets/audio/music/menu_theme_loop.mp3", std::ios::binary);
+  std::vector<uint8_t> music((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(music.size(), 10u);
+  size_t skip = 0;
+  if (music[0] == 'I' && music[1] == 'D' && music[2] == '3')
+    skip = 10 + ((size_t(music[6]) << 21) | (size_t(music[7]) << 14) | (size_t(music[8]) << 7) | music[9]);
+  std::vector<uint8_t> hostile = id3_tag({{"LOOPSTART", "9223372036854775807"}, {"LOOPLENGTH", "4096"}});
+  hostile.insert(hostile.end(), music.begin() + std::ptrdiff_t(skip), music.end());
+  write("sfx/huge_loop.mp3", hostile);
+  auto stream = fx.tree().resources().load_as<AudioStream>("sfx/huge_loop.mp3");
+  ASSERT_TRUE(stream);
+  EXPECT_FALSE(stream->loop) << "a loop start past any sound is ignored";
+  auto* p = fx.add_player(stream);
+  p->play();
+  fx.stepper.step_frames(2);
+  EXPECT_TRUE(p->is_playing());
+
+  write("sfx/empty.ogg", {});
+  write("sfx/oversized.wav", encode_wav(make_tone(0.1)));
+  fs::resize_file(root / "sfx/oversized.wav", kMaxSoundFileBytes + 1);  // sparse: no disk taken
+  const std::pair<const char*, const char*> refused[] = {{"sfx/empty.ogg", "': not an Ogg Vorbis file"},
+                                                         {"sfx/oversized.wav", "' is 67108865 bytes, more than the limit"}};
+  for (const auto& [path, reason] : refused) {
+    LogCapture log;
+    EXPECT_FALSE(fx.tree().resources().load_as<AudioStream>(path));
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find((root / path).string() + reason), std::string::npos) << log.errors()[0];
+  }
 }
 
 TEST_F(AudioFileErrors, GoodWavLoadsByPathAndKeepsIt) {

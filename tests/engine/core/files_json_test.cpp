@@ -6,8 +6,10 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/core/files.h"
 #include "engine/core/json.h"
@@ -96,6 +98,37 @@ TEST_F(FilesTest, ReadMissingFileAndFolderHelpers) {
   EXPECT_TRUE(remove_file(nested + "/f.txt")) << "already gone";
 }
 
+TEST_F(FilesTest, ReadsRefuseFilesAboveTheirLimitBeforeTakingMemory) {
+  // Sparse, so 100 GB cost no disk; reading it whole would end the program.
+  std::string path = dir + "/huge.json";
+  ASSERT_TRUE(write_text_file_atomic(path, ""));
+  ASSERT_EQ(::truncate(path.c_str(), off_t(100) << 30), 0);
+  std::string error;
+  EXPECT_FALSE(read_text_file(path, &error).has_value());
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_NE(error.find("limit"), std::string::npos) << error;
+
+  ASSERT_EQ(::truncate(path.c_str(), 64), 0);
+  EXPECT_TRUE(read_text_file(path, &error, 64).has_value());
+  EXPECT_FALSE(read_binary_file(path, &error, 63).has_value());
+  EXPECT_EQ(read_binary_file(path, &error, 64).value_or(std::vector<uint8_t>{}).size(), 64u);
+}
+
+TEST_F(FilesTest, TemporaryNamesDoNotDependOnTheProcessAndStaleOnesAreRemoved) {
+  std::string path = dir + "/save.json";
+  // What an earlier run with this process id would have left after dying mid-write.
+  for (int n = 0; n < 8; ++n)
+    ASSERT_TRUE(write_text_file_atomic(dir + "/.save.json.tmp" + std::to_string(::getpid()) + "_" + std::to_string(n), "{"));
+  ASSERT_TRUE(write_text_file_atomic(dir + "/.other.json.tmp1_0", "{"));
+  std::string error;
+  EXPECT_TRUE(write_text_file_atomic(path, "new", &error)) << error;
+  EXPECT_EQ(remove_stale_temporary_files(path), 8);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".other.json.tmp1_0", "save.json"})) << "only this file's temporaries go";
+}
+
 TEST(Utf8Test, AcceptsWellFormedAndRejectsMalformedSequences) {
   struct Case {
     const char* label;
@@ -129,6 +162,37 @@ TEST(JsonTest, ParseErrorReportsLineAndMessage) {
   JsonParseResult truncated = parse_json("{\n\"a\": [1,\n");
   EXPECT_FALSE(truncated.ok);
   EXPECT_EQ(truncated.error_line, 3);
+}
+
+TEST(JsonTest, RefusesNumbersBeyondDoubleAndNestingBeyondTheLimit) {
+  const std::string deep(1'000'000, '[');  // unclosed: refused on depth before syntax
+  struct Case {
+    const char* label;
+    std::string text;
+    int line;  ///< 0: the text parses
+  } cases[] = {
+      {"huge exponent", "{\n\"a\": 1e400}", 2},
+      {"huge negative", "[\n\n-1.5e999]", 3},
+      {"400 digits", "[1" + std::string(400, '0') + "]", 1},
+      {"tiny underflows to zero", "[1e-400]", 0},
+      {"big integer kept as real", "[18446744073709551616]", 0},
+      {"million deep", deep, 1},
+      {"one past the limit", std::string(kJsonMaxDepth + 1, '[') + std::string(kJsonMaxDepth + 1, ']'), 1},
+      {"brackets and numbers inside text", "{\"a\": \"" + std::string(500, '[') + " 1e400 \\\" [\"}", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    JsonParseResult r = parse_json(c.text);
+    EXPECT_EQ(r.ok, c.line == 0) << r.error_message;
+    EXPECT_EQ(r.error_line, c.line);
+    if (c.line) {
+      EXPECT_FALSE(r.error_message.empty());
+    }
+  }
+  std::string nested;
+  for (int i = 0; i < kJsonMaxDepth; ++i) nested += "[";
+  nested += std::string(size_t(kJsonMaxDepth), ']');
+  EXPECT_TRUE(parse_json(nested).ok);
 }
 
 TEST(JsonTest, PrinterUsesTabsSortedKeysAndWholeNumbers) {

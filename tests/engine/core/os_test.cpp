@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/core/os.h"
 
@@ -86,7 +89,9 @@ TEST(OSTest, UserDataFolderFollowsXdgDataHome) {
   EXPECT_EQ(os.get_user_data_dir(), "/elsewhere");
 }
 
-/// A fake xdg-open first on PATH that records its arguments, one per line after their count.
+/// A fake xdg-open first on PATH that records its arguments, one per line after their count. The
+/// record appears whole (written aside, then renamed) once the script is done; with a gate, the
+/// script first waits until the test writes a line to that FIFO.
 class ShellOpenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,17 +107,21 @@ class ShellOpenTest : public ::testing::Test {
     ::setenv("PATH", old_path.c_str(), 1);
     fs::remove_all(dir);
   }
-  void write_script(int exit_code) {
+  void write_script(int exit_code, const std::string& gate = "") {
     fs::path script = dir / "xdg-open";
     std::ofstream out(script);
-    out << "#!/bin/sh\n"
-        << "printf '%s\\n' \"$#\" > '" << record.string() << "'\n"
-        << "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record.string() << "'; done\n"
+    out << "#!/bin/sh\n";
+    if (!gate.empty()) out << "read line < '" << gate << "'\n";
+    out << "printf '%s\\n' \"$#\" > '" << record.string() << ".part'\n"
+        << "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record.string() << ".part'; done\n"
+        << "mv '" << record.string() << ".part' '" << record.string() << "'\n"
         << "exit " << exit_code << "\n";
     out.close();
     ::chmod(script.c_str(), 0755);
   }
+  /// The record once the detached opener wrote it (it runs on its own; this waits for it).
   std::string recorded() {
+    for (int i = 0; i < 3000 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(record);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -134,13 +143,25 @@ TEST_F(ShellOpenTest, TheUrlArrivesAsOneArgumentAndNoShellParsesIt) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
-TEST_F(ShellOpenTest, FailuresAreReportedAsNonZero) {
-  write_script(3);
+TEST_F(ShellOpenTest, TheGameDoesNotWaitForTheOpener) {
+  // The opener blocks until the test lets it go: a call that waited for it would never return.
+  fs::path gate = dir / "gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  write_script(3, gate.string());
   OS os;
-  EXPECT_EQ(os.shell_open("https://example.com"), 3);
+  EXPECT_EQ(os.shell_open("https://example.com/x"), 0) << "an opener that started is a success";
+  EXPECT_FALSE(fs::exists(record));
+  std::ofstream(gate) << "go\n";
+  EXPECT_EQ(recorded(), "1\nhttps://example.com/x\n");
+}
+
+TEST_F(ShellOpenTest, AnOpenerThatCannotStartIsReported) {
   ::setenv("PATH", dir.c_str(), 1);
   fs::remove(dir / "xdg-open");
-  EXPECT_NE(os.shell_open("https://example.com"), 0);
+  OS os;
+  EXPECT_EQ(os.shell_open("https://example.com"), ENOENT);
+  std::ofstream(dir / "xdg-open") << "#!/bin/sh\n";
+  EXPECT_EQ(os.shell_open("https://example.com"), EACCES) << "present but not executable";
 }
 
 }  // namespace

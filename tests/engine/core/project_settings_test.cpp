@@ -89,7 +89,7 @@ TEST(ProjectSettingsTest, ErrorsNameTheFileAndLine) {
       {"unknown key name", "{\n\t\"input\": {\n\t\t\"jump\": {\"events\": [\n\t\t\t{\"key\": \"hyper\"}]}\n\t}\n}",
        "project.json:4: unknown key name 'hyper' in 'jump'"},
       {"rate not whole", "{\n\t\"physics\": {\n\t\t\"ticks_per_second\": 0\n\t}\n}",
-       "project.json:3: \"ticks_per_second\" must be a whole number of at least 1"},
+       "project.json:3: \"ticks_per_second\" must be a whole number from 1 to 1000"},
       {"service without kind", "{\n\t\"services\": [\n\t\t{\"name\": \"Nothing\"}\n\t]\n}",
        "project.json:3: service 'Nothing' needs exactly one of"},
       {"axis sign", "{\"input\": {\"move\": {\"events\": [{\"joy_axis\": 1, \"sign\": 2}]}}}",
@@ -111,6 +111,25 @@ TEST(ProjectSettingsTest, ErrorsNameTheFileAndLine) {
   std::string error;
   EXPECT_EQ(ProjectSettings::load_file("/nonexistent/project.json", error), nullptr);
   EXPECT_NE(error.find("/nonexistent/project.json"), std::string::npos);
+}
+
+TEST(ProjectSettingsTest, ValuesBeyondTheirTypesRangeAreRefusedNamingTheKey) {
+  // Each would otherwise wrap to a wrong whole number or become an infinity.
+  const std::pair<const char*, const char*> cases[] = {
+      {"ticks_beyond_int.json", ":3: \"ticks_per_second\" must be a whole number from 1 to 1000"},
+      {"width_beyond_int.json", ":3: \"width\" must be a whole number from 1 to 16384"},
+      {"height_wraps_to_positive.json", ":4: \"height\" must be a whole number from 1 to 16384"},
+      {"gravity_beyond_float.json", ":3: \"gravity\" is out of range"},
+      {"volume_beyond_float.json", ":3: \"volume_db\" is out of range"},
+      {"joy_button_beyond_int.json", ":3: \"joy_button\" must be a button number"},
+  };
+  for (const auto& [file, expected] : cases) {
+    SCOPED_TRACE(file);
+    const std::string path = std::string(QUORVEL_SOURCE_DIR) + "/tests/engine/core/fixtures/project/" + file;
+    std::string error;
+    EXPECT_EQ(ProjectSettings::load_file(path, error), nullptr);
+    EXPECT_EQ(error, path + expected);
+  }
 }
 
 TEST(ProjectSettingsTest, TheRepositoryProjectLoads) {

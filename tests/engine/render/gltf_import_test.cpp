@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include <tiny_gltf.h>
 
@@ -236,6 +238,54 @@ TEST(GltfImport, BadFilesGiveOneErrorNamingTheFile) {
     EXPECT_FALSE(res) << c.what;
     ASSERT_EQ(log.errors().size(), 1u) << c.what;
     EXPECT_NE(log.errors()[0].find(c.file), std::string::npos) << c.what << ": " << log.errors()[0];
+  }
+}
+
+TEST(GltfImport, IndicesThatAreNotWholeNumbersInRangeAreRefusedNamingTheFile) {
+  // Float data cast to integers unchecked is undefined; these values came from corrupt files.
+  auto float_indices = [](std::vector<float> values) {
+    return [values](const fs::path& p) {
+      tinygltf::Model m = tiny_model();
+      m.meshes[1].primitives[0].indices = add_accessor(m, values, TINYGLTF_TYPE_SCALAR, values.size());
+      write(m, p, false);
+    };
+  };
+  auto joints = [](float bad) {
+    return [bad](const fs::path& p) {
+      tinygltf::Model m = tiny_model();
+      int replaced = add_accessor(m, {0, 0, 0, 0, 1, 0, 0, 0, bad, 0, 0, 0}, TINYGLTF_TYPE_VEC4, 3);
+      m.meshes[0].primitives[0].attributes["JOINTS_0"] = replaced;
+      write(m, p, false);
+    };
+  };
+  auto text = [](const std::string& body) {
+    return [body](const fs::path& p) { std::ofstream(p, std::ios::binary) << body; };
+  };
+  std::string deep = R"({"asset": {"version": "2.0", "extras": )" + std::string(20000, '[') + std::string(20000, ']') + "}}";
+  const std::tuple<const char*, std::function<void(const fs::path&)>, const char*> cases[] = {
+      {"minus_one.gltf", float_indices({-1, 0, 1}), "indices must be unsigned integers"},
+      {"huge_index.gltf", float_indices({1.2e24f, 0, 1}), "indices must be unsigned integers"},
+      {"negative_joint.gltf", joints(-2.8e38f), "joint index that is not a whole number"},
+      {"huge_joint.gltf", joints(1.2e24f), "joint index that is not a whole number"},
+      {"half_joint.gltf", joints(0.5f), "joint index that is not a whole number"},
+      {"beyond_double.gltf", text("{\"asset\": {\"version\": \"2.0\"},\n\"nodes\": [{\"scale\": [1e400, 1, 1]}]}"),
+       "beyond_double.gltf:2: number out of range"},
+      {"deep_extras.gltf", text(deep), "deep_extras.gltf:1: nesting deeper than"},
+      {"oversized.glb",
+       [](const fs::path& p) {
+         write(tiny_model(), p, true);
+         fs::resize_file(p, GltfScene::MAX_FILE_BYTES + 1);  // sparse: no disk taken
+       },
+       "more than the limit"},
+  };
+  for (const auto& [file, make, reason] : cases) {
+    SCOPED_TRACE(file);
+    TempDir dir;
+    make(dir.path / "models" / file);
+    std::string error;
+    EXPECT_EQ(GltfScene::load_from_file((dir.path / "models" / file).string(), error), nullptr);
+    EXPECT_NE(error.find((dir.path / "models" / file).string()), std::string::npos) << error;
+    EXPECT_NE(error.find(reason), std::string::npos) << error;
   }
 }
 

@@ -2,11 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/scene_file.h"
 #include "engine/render/cpu_particles3d.h"
 #include "tests/support/headless_stepper.h"
 
 namespace qv {
 namespace {
+
+TEST(CPUParticles3D, ScenesAskingForMoreParticlesThanThePoolAllowsAreRefused) {
+  // 2147483647 particles would be a pool of gigabytes.
+  for (long long amount : {2147483647LL, 0LL, -5LL, 10001LL}) {
+    SCOPED_TRACE(amount);
+    nlohmann::json doc = {{"root", {{"name", "Sparks"}, {"type", "CPUParticles3D"}, {"settings", {{"amount", amount}}}}}};
+    std::string error;
+    EXPECT_EQ(SceneFile::from_json(doc, "sparks.scene.json", nullptr, error), nullptr);
+    EXPECT_NE(error.find("sparks.scene.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("setting 'amount': value " + std::to_string(amount) + " out of range (1 to 10000)"),
+              std::string::npos)
+        << error;
+  }
+  nlohmann::json doc = {{"root", {{"name", "Sparks"}, {"type", "CPUParticles3D"}, {"settings", {{"amount", 10000}}}}}};
+  std::string error;
+  auto scene = SceneFile::from_json(doc, "sparks.scene.json", nullptr, error);
+  ASSERT_NE(scene, nullptr) << error;
+  std::unique_ptr<Node> sparks = scene->instantiate();
+  ASSERT_NE(sparks, nullptr);
+  EXPECT_EQ(static_cast<CPUParticles3D*>(sparks.get())->get_amount(), CPUParticles3D::MAX_AMOUNT);
+}
 
 TEST(CPUParticles3D, OneShotBurstLivesItsLifetimeThenFinishesOnce) {
   test::HeadlessStepper stepper;

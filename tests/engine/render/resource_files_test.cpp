@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 #include "engine/core/log.h"
 #include "engine/core/resource.h"
@@ -61,6 +63,63 @@ TEST_F(RenderResourceFiles, BadFilesGiveOneErrorNamingTheFile) {
   EXPECT_EQ(Texture2D::load_from_file(file("assets/broken.png")), nullptr);
   ASSERT_EQ(log.errors().size(), 1u);
   EXPECT_NE(log.errors()[0].find("broken.png"), std::string::npos);
+}
+
+/// A PNG chunk: length, type, data and a CRC the decoder does not check.
+std::string png_chunk(const char* type, const std::string& data) {
+  uint32_t n = uint32_t(data.size());
+  std::string out{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+  return out + type + data + std::string(4, '\0');
+}
+
+std::string png_header(uint32_t width, uint32_t height) {
+  std::string ihdr{char(width >> 24), char(width >> 16), char(width >> 8), char(width),
+                   char(height >> 24), char(height >> 16), char(height >> 8), char(height), 8, 6, 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr);
+}
+
+TEST_F(RenderResourceFiles, ImagesDecodeOnlyAsTheFormatContentAndNameAgreeOnWithinLimits) {
+  // An uncompressed 65535 x 65535 TGA header: the library takes any bytes for a TGA.
+  const std::string tga{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(0xFF), char(0xFF), char(0xFF), char(0xFF), 32, 8};
+  auto png = Image::create(2, 2, Color(1, 0, 0, 1));
+  ASSERT_TRUE(png->save_png(file("assets/real.png")));
+  std::ifstream in(file("assets/real.png"), std::ios::binary);
+  const std::string real_png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string jpeg_start{char(0xFF), char(0xD8), char(0xFF), char(0xE0), 0, 16};
+
+  const std::pair<std::string, std::string> bad[] = {
+      {"tga_header.png", "content is not a PNG image"},
+      {"png_named.jpg", "content is not a JPEG image"},
+      {"jpeg_named.png", "content is not a PNG image"},
+      {"empty_data_chunk.png", "empty PNG image-data chunk"},
+      {"huge.png", "larger than the limit"},
+      {"tall.png", "larger than the limit"},
+      {"image.tga", "neither .png nor .jpg"},
+      {"oversized.png", "more than the limit"},
+  };
+  std::map<std::string, std::string> bytes = {
+      {"tga_header.png", tga},
+      {"png_named.jpg", real_png},
+      {"jpeg_named.png", jpeg_start},
+      {"empty_data_chunk.png", png_header(1, 1) + png_chunk("IDAT", "") + png_chunk("IEND", "")},
+      {"huge.png", png_header(4097, 4097) + png_chunk("IDAT", "x") + png_chunk("IEND", "")},
+      {"tall.png", png_header(1, 100000) + png_chunk("IDAT", "x") + png_chunk("IEND", "")},
+      {"image.tga", tga},
+      {"oversized.png", real_png},
+  };
+  for (const auto& [name, reason] : bad) {
+    SCOPED_TRACE(name);
+    std::ofstream(file("assets/" + name), std::ios::binary) << bytes[name];
+    if (name == "oversized.png") std::filesystem::resize_file(file("assets/" + name), Image::MAX_FILE_BYTES + 1);
+    std::string error;
+    EXPECT_EQ(Image::load_from_file(file("assets/" + name), error), nullptr);
+    EXPECT_NE(error.find(file("assets/" + name)), std::string::npos) << error;
+    EXPECT_NE(error.find(reason), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_NE(Image::load_from_file(file("assets/real.png"), error), nullptr) << error;
+  EXPECT_EQ(Image::load_from_memory(reinterpret_cast<const uint8_t*>(tga.data()), tga.size(), error), nullptr);
+  EXPECT_EQ(error, "not a PNG or JPEG image");
 }
 
 TEST_F(RenderResourceFiles, MaterialFileWithTexture) {

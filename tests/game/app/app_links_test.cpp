@@ -4,6 +4,7 @@
 #include "engine/core/display_server.h"
 #include "engine/core/log.h"
 #include "engine/core/os.h"
+#include "engine/core/project_settings.h"
 #include "engine/core/scene_tree.h"
 #include "game/app/app_links.h"
 #include "game/platform/platform_runtime.h"
@@ -23,11 +24,13 @@ class RecordingOS : public OS {
 };
 
 struct LinksRig {
-  explicit LinksRig(std::set<std::string> features, bool with_runtime = true) {
+  explicit LinksRig(std::set<std::string> features, bool with_runtime = true,
+                    std::shared_ptr<ProjectSettings> project = nullptr) {
     auto recording = std::make_unique<RecordingOS>(std::move(features));
     os = recording.get();
     SceneTreeOptions options;
     options.os = std::move(recording);
+    options.project = std::move(project);
     tree = std::make_unique<SceneTree>(std::move(options));
     if (with_runtime) {
       auto runtime = std::make_unique<PlatformRuntime>();
@@ -56,6 +59,45 @@ TEST(AppLinksTest, StandardBuildOpensEveryLink) {
                                                       rig.links->get_support_url()}));
   for (const std::string& url : rig.os->opened) EXPECT_TRUE(AppLinks::is_valid_url(url)) << url;
   EXPECT_TRUE(rig.failures.empty());
+}
+
+/// The host of an http(s) address.
+std::string host_of(const std::string& url) {
+  size_t start = url.find("://") + 3;
+  return url.substr(start, url.find('/', start) - start);
+}
+
+TEST(AppLinksTest, AddressesComeFromTheProjectAndDefaultToReservedExampleDomains) {
+  // Unconfigured, no link may reach a server someone else holds.
+  LinksRig plain({});
+  for (const std::string& url : {plain.links->get_discord_url(), plain.links->get_privacy_policy_url(),
+                                 plain.links->get_support_url()}) {
+    std::string host = host_of(url);
+    EXPECT_TRUE(host == "example.com" || host == "example.org" || host == "example.net") << url;
+  }
+
+  const std::string root = std::string(QUORVEL_SOURCE_DIR) + "/tests/game/app/fixtures/links/";
+  std::string error;
+  auto configured = ProjectSettings::load_file(root + "configured.json", error);
+  ASSERT_NE(configured, nullptr) << error;
+  LinksRig rig({}, true, configured);
+  EXPECT_EQ(rig.links->get_discord_url(), "https://chat.example.com/join");
+  EXPECT_EQ(rig.links->get_privacy_policy_url(), "https://example.org/legal/privacy");
+  EXPECT_EQ(rig.links->get_support_url(), "https://example.net/help");
+
+  auto broken = ProjectSettings::load_file(root + "broken.json", error);
+  ASSERT_NE(broken, nullptr) << error;
+  LogCapture log;
+  LinksRig bad({}, true, broken);
+  EXPECT_EQ(bad.links->get_support_url(), plain.links->get_support_url());
+  EXPECT_EQ(bad.links->get_discord_url(), "https://chat.example.com/join");
+  EXPECT_EQ(log.errors(), (std::vector<std::string>{"project.json links.privacy_policy_url must be an address.",
+                                                    "project.json \"links\" has an unknown key 'supprot_url'."}));
+
+  auto shipped = ProjectSettings::load_file(std::string(QUORVEL_SOURCE_DIR) + "/project.json", error);
+  ASSERT_NE(shipped, nullptr) << error;
+  LinksRig game({}, true, shipped);
+  EXPECT_TRUE(AppLinks::is_valid_url(game.links->get_support_url()));
 }
 
 TEST(AppLinksTest, DistributionRefusalsNeverReachTheSystem) {

@@ -72,6 +72,8 @@ struct RefusalCase {
 TEST(LevelProgressStoreTest, RefusesBadFilesWithTheirReasonAndNeverOverwritesThem) {
   const RefusalCase cases[] = {
       {"bad_not_json.json", "load_failed:invalid_json:"},
+      {"bad_number_beyond_double.json", "load_failed:invalid_json:"},
+      {"bad_nesting_too_deep.json", "load_failed:invalid_json:"},
       {"bad_array_root.json", "load_failed:json_root_not_dictionary:"},
       {"bad_not_utf8.json", "load_failed:invalid_utf8:"},
       {"bad_version_4.json", "version_mismatch:"},
@@ -116,6 +118,26 @@ TEST(LevelProgressStoreTest, RefusesBadFilesWithTheirReasonAndNeverOverwritesThe
     EXPECT_EQ(store->get_last_persistence_error(), "flush_refused_while_not_loaded");
     EXPECT_EQ(test::read_bytes(rig.progress_file()), original);
   }
+}
+
+TEST(LevelProgressStoreTest, NoPathWritesOverARefusedFile) {
+  StorageRig rig;
+  const std::string original = test::read_bytes(fixture("bad_version_4.json"));
+  test::write_bytes(rig.progress_file(), original);
+  rig.add_storage();
+  LogCapture log;
+  LevelProgressStore* store = rig.add_progress();
+  ASSERT_FALSE(store->is_loaded());
+  EXPECT_FALSE(store->save_progress());
+  EXPECT_EQ(store->get_last_persistence_error(), "save_refused_after_failed_load:" + rig.progress_file());
+  store->set_highest_unlocked_level_for_tests(3);
+  store->clear_progress_for_tests();
+  EXPECT_EQ(test::read_bytes(rig.progress_file()), original);
+
+  // Once the file is mended and loads, saving works again.
+  test::write_bytes(rig.progress_file(), test::read_bytes(fixture("v3_missing_optional.json")));
+  ASSERT_TRUE(store->load_progress());
+  EXPECT_TRUE(store->complete_level_key("level_01"));
 }
 
 TEST(LevelProgressStoreTest, NoFileStartsFreshAndWritesOnlyOnTheFirstChange) {

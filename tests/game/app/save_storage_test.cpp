@@ -1,7 +1,10 @@
 // The keyed JSON store: resolution rules, each read and write reason code, the file's form.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/log.h"
 #include "tests/game/app/app_test_support.h"
@@ -10,6 +13,7 @@ namespace qv {
 namespace {
 
 using test::StorageRig;
+using test::TempUserDir;
 
 struct Failure {
   std::string operation, key, reason;
@@ -119,13 +123,39 @@ TEST_F(StorageFixture, FailedWritesReportWhereTheyFailed) {
   test::write_bytes(rig.dir.file("plain"), "x");
   rig.tree().os().set_user_data_dir(rig.dir.file("plain"));
   EXPECT_FALSE(storage->save_json("level_progress", {{"version", 4}}));
-  EXPECT_EQ(storage->get_last_error(), "open_write_failed:" + rig.dir.file("plain/level_progress.json"));
+  EXPECT_EQ(storage->get_last_error(), "open_write_failed:" + rig.dir.file("plain/level_progress.json") + ":error_20");
 
   // Neither failure touched the file in the real folder or left anything behind.
   EXPECT_EQ(test::read_bytes(rig.progress_file()), before);
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(rig.dir.file("folder"))) entries += e.is_regular_file();
   EXPECT_EQ(entries, 0);
+}
+
+TEST_F(StorageFixture, SavesSucceedWhateverTemporaryFilesAnEarlierRunLeft) {
+  // An earlier run with this process id died mid-save (every start in a PID namespace has the
+  // same id): its temporary file must neither block the save nor be left lying around.
+  for (int n = 0; n < 4; ++n)
+    test::write_bytes(rig.dir.file(".level_progress.json.tmp" + std::to_string(::getpid()) + "_" + std::to_string(n)), "{");
+  EXPECT_TRUE(storage->save_json("level_progress", {{"version", 3}})) << storage->get_last_error();
+
+  SaveStorage* next_run = test::add_service<SaveStorage>(rig.tree(), "SaveStorage2");
+  (void)next_run;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(rig.dir.path)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"level_progress.json"});
+}
+
+TEST_F(StorageFixture, OversizedFilesAreRefusedBeforeTheyAreRead) {
+  // A sparse file of 100 GB takes no disk, but reading it whole would.
+  {
+    std::ofstream out(rig.progress_file(), std::ios::binary);
+  }
+  ASSERT_EQ(::truncate(rig.progress_file().c_str(), off_t(100) << 30), 0);
+  LogCapture log;
+  StorageLoadResult r = storage->load_json("level_progress");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "file_too_large:" + rig.progress_file());
 }
 
 TEST(SaveStorageOverrideTest, OverridePathsStayInsideTheUserDataFolder) {
@@ -140,6 +170,14 @@ TEST(SaveStorageOverrideTest, OverridePathsStayInsideTheUserDataFolder) {
     EXPECT_FALSE(storage->save_json("level_progress", {{"a", 1}}, override_path));
     EXPECT_EQ(storage->get_last_error(), "invalid_test_override_path:" + override_path);
   }
+  // A link inside the folder that leads out of it is judged by where it leads.
+  TempUserDir outside;
+  std::filesystem::create_directory_symlink(outside.path, dir + "/link");
+  LogCapture link_log;
+  EXPECT_FALSE(storage->save_json("level_progress", {{"a", 1}}, dir + "/link/escape.json"));
+  EXPECT_EQ(storage->get_last_error(), "invalid_test_override_path:" + dir + "/link/escape.json");
+  EXPECT_FALSE(std::filesystem::exists(outside.file("escape.json")));
+
   EXPECT_TRUE(storage->save_json("level_progress", {{"a", 1}}, dir + "/other.json"));
   EXPECT_TRUE(storage->load_json("level_progress", dir + "/other.json").found);
   EXPECT_FALSE(std::filesystem::exists(debug.progress_file()));
