@@ -84,5 +84,3 @@ void BM_Level01Frame(benchmark::State& state) {
 BENCHMARK(BM_Level01Frame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -149,5 +149,3 @@ void BM_BareBulletStepLevelWorld(benchmark::State& state) {
 BENCHMARK(BM_BareBulletStepLevelWorld)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
