@@ -1,9 +1,14 @@
 // Level 01 booted headless as the game runs it (services, stadium with its baked collision, player,
 // ball, goals): the cost of one physics tick of its world and of one whole frame of the main loop.
-// The ball is kicked around in the background so that contacts stay awake.
+// The ball is kicked around in the background so that contacts stay awake. The tick (the player's
+// slide, the step, the trigger update and events) is timed, interleaved, next to two floors built
+// separately from the level's own shapes, masses and materials: a plain Bullet world
+// (`tick_over_plain`) and that world plus the slide's and triggers' queries
+// (`tick_over_plain_queries`).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -12,7 +17,9 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_body3d.h"
+#include "engine/physics/character_body3d.h"
 #include "engine/physics/physics_world.h"
+#include "plain_bullet_world.h"
 
 namespace {
 
@@ -33,6 +40,7 @@ struct Level01 {
     if (!app->boot()) return;
     tree = app->tree();
     ball = tree->get_current_scene()->get_node_as<RigidBody3D>(NodePath("Gameplay/Ball"));
+    player = tree->get_current_scene()->get_node_as<CharacterBody3D>(NodePath("Gameplay/Player"));
     for (int i = 0; i < 30; ++i) tree->iteration(kFrame);
   }
   ~Level01() {
@@ -52,22 +60,49 @@ struct Level01 {
   std::unique_ptr<Application> app;
   SceneTree* tree = nullptr;
   RigidBody3D* ball = nullptr;
+  CharacterBody3D* player = nullptr;
 };
 
 void BM_Level01PhysicsTick(benchmark::State& state) {
   Level01 level;
-  if (!level.tree) {
+  if (!level.tree || !level.ball || !level.player) {
     state.SkipWithError("level 01 did not boot");
     return;
   }
   PhysicsWorld& world = level.tree->extension<PhysicsWorld>();
+  Vector3 g = world.get_gravity();
+  bench::PlainBulletWorld plain(world.bullet_world(), nullptr, {g.x, g.y, g.z});
+  bench::PlainBulletWorld queried(world.bullet_world(), level.player, {g.x, g.y, g.z});
+  using Clock = std::chrono::steady_clock;
+  double tick_total = 0.0, plain_total = 0.0, queried_total = 0.0;
   int64_t i = 0;
   for (auto _ : state) {
     level.nudge_ball(i++);
+    plain.follow_engine();
+    queried.follow_engine();
+    Vector3 motion = level.player->velocity * float(kFrame);
+    auto a = Clock::now();
+    level.player->move_and_slide();
     world.physics_step(kFrame);
+    world.physics_events(i);
+    auto b = Clock::now();
+    plain.step(btScalar(kFrame));
+    auto c = Clock::now();
+    benchmark::DoNotOptimize(queried.step_with_queries(btScalar(kFrame), {motion.x, motion.y, motion.z}));
+    auto d = Clock::now();
+    double tick = std::chrono::duration<double>(b - a).count();
+    tick_total += tick;
+    plain_total += std::chrono::duration<double>(c - b).count();
+    queried_total += std::chrono::duration<double>(d - c).count();
+    state.SetIterationTime(tick);
   }
+  double n = double(state.iterations());
+  state.counters["plain_us"] = benchmark::Counter(plain_total * 1e6 / n);
+  state.counters["plain_queries_us"] = benchmark::Counter(queried_total * 1e6 / n);
+  state.counters["tick_over_plain"] = benchmark::Counter(plain_total > 0.0 ? tick_total / plain_total : 0.0);
+  state.counters["tick_over_plain_queries"] = benchmark::Counter(queried_total > 0.0 ? tick_total / queried_total : 0.0);
 }
-BENCHMARK(BM_Level01PhysicsTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Level01PhysicsTick)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Level01Frame(benchmark::State& state) {
   Level01 level;
