@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -73,34 +72,18 @@ void BM_Level01PhysicsTick(benchmark::State& state) {
   Vector3 g = world.get_gravity();
   bench::PlainBulletWorld plain(world.bullet_world(), nullptr, {g.x, g.y, g.z});
   bench::PlainBulletWorld queried(world.bullet_world(), level.player, {g.x, g.y, g.z});
-  using Clock = std::chrono::steady_clock;
-  double tick_total = 0.0, plain_total = 0.0, queried_total = 0.0;
   int64_t i = 0;
-  for (auto _ : state) {
-    level.nudge_ball(i++);
-    plain.follow_engine();
-    queried.follow_engine();
-    Vector3 motion = level.player->velocity * float(kFrame);
-    auto a = Clock::now();
-    level.player->move_and_slide();
-    world.physics_step(kFrame);
-    world.physics_events(i);
-    auto b = Clock::now();
-    plain.step(btScalar(kFrame));
-    auto c = Clock::now();
-    benchmark::DoNotOptimize(queried.step_with_queries(btScalar(kFrame), {motion.x, motion.y, motion.z}));
-    auto d = Clock::now();
-    double tick = std::chrono::duration<double>(b - a).count();
-    tick_total += tick;
-    plain_total += std::chrono::duration<double>(c - b).count();
-    queried_total += std::chrono::duration<double>(d - c).count();
-    state.SetIterationTime(tick);
-  }
-  double n = double(state.iterations());
-  state.counters["plain_us"] = benchmark::Counter(plain_total * 1e6 / n);
-  state.counters["plain_queries_us"] = benchmark::Counter(queried_total * 1e6 / n);
-  state.counters["tick_over_plain"] = benchmark::Counter(plain_total > 0.0 ? tick_total / plain_total : 0.0);
-  state.counters["tick_over_plain_queries"] = benchmark::Counter(queried_total > 0.0 ? tick_total / queried_total : 0.0);
+  bench::time_against_floors(
+      state, plain, queried, btScalar(kFrame), [&] { level.nudge_ball(i++); },
+      [&] {
+        level.player->move_and_slide();
+        world.physics_step(kFrame);
+        world.physics_events(i);
+      },
+      [&] {
+        Vector3 m = level.player->velocity * float(kFrame);
+        return btVector3(m.x, m.y, m.z);
+      });
 }
 BENCHMARK(BM_Level01PhysicsTick)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -2,14 +2,13 @@
 // character standing on the pitch, six balls and ten trigger volumes. The engine's tick (character
 // slide, custom integration, Bullet step, write-back, trigger update and events) is timed,
 // interleaved, next to two floors built separately from the same shapes and bodies: a plain Bullet
-// world (`engine_over_plain`) and that world plus the slide's and triggers' queries
-// (`engine_over_plain_queries`).
+// world (`tick_over_plain`) and that world plus the slide's and triggers' queries
+// (`tick_over_plain_queries`).
 
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -134,32 +133,12 @@ void BM_PhysicsTickLevelWorld(benchmark::State& state) {
   }
   bench::PlainBulletWorld plain(level.world().bullet_world(), nullptr, gravity_of(level.world()));
   bench::PlainBulletWorld queried(level.world().bullet_world(), level.character, gravity_of(level.world()));
-  double engine_total = 0.0, plain_total = 0.0, queried_total = 0.0;
-  using Clock = std::chrono::steady_clock;
-  const btScalar dt = btScalar(1.0 / 60.0);
-  for (auto _ : state) {
-    level.keep_balls_moving();
-    plain.follow_engine();
-    queried.follow_engine();
-    Vector3 motion = level.character->velocity * float(dt);
-    auto a = Clock::now();
-    level.engine_tick();
-    auto b = Clock::now();
-    plain.step(dt);
-    auto c = Clock::now();
-    benchmark::DoNotOptimize(queried.step_with_queries(dt, btVector3(motion.x, motion.y, motion.z)));
-    auto d = Clock::now();
-    double engine = std::chrono::duration<double>(b - a).count();
-    engine_total += engine;
-    plain_total += std::chrono::duration<double>(c - b).count();
-    queried_total += std::chrono::duration<double>(d - c).count();
-    state.SetIterationTime(engine);
-  }
-  double n = double(state.iterations());
-  state.counters["plain_us"] = benchmark::Counter(plain_total * 1e6 / n);
-  state.counters["plain_queries_us"] = benchmark::Counter(queried_total * 1e6 / n);
-  state.counters["engine_over_plain"] = benchmark::Counter(plain_total > 0.0 ? engine_total / plain_total : 0.0);
-  state.counters["engine_over_plain_queries"] = benchmark::Counter(queried_total > 0.0 ? engine_total / queried_total : 0.0);
+  bench::time_against_floors(
+      state, plain, queried, btScalar(1.0 / 60.0), [&] { level.keep_balls_moving(); }, [&] { level.engine_tick(); },
+      [&] {
+        Vector3 m = level.character->velocity / 60.0f;
+        return btVector3(m.x, m.y, m.z);
+      });
 }
 BENCHMARK(BM_PhysicsTickLevelWorld)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -5,8 +5,10 @@
 // character slide on a floor and the trigger volumes need (for the character one overlap test, a
 // sweep of its motion and a short sweep down to the floor; one overlap test per trigger volume).
 
+#include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -164,5 +166,38 @@ class PlainBulletWorld {
   btRigidBody* _character = nullptr;
   btTransform _slide_local = btTransform::getIdentity();
 };
+
+/// Runs `state`'s loop timing `tick()` (the iteration time) interleaved with both floors of the
+/// same world: `before()` runs untimed first, `motion()` is the character's motion for the slide
+/// queries. Counters: each floor's time and `tick_over_plain`, `tick_over_plain_queries`.
+template <class Before, class Tick, class Motion>
+void time_against_floors(benchmark::State& state, PlainBulletWorld& plain, PlainBulletWorld& queried, btScalar dt,
+                         Before before, Tick tick, Motion motion) {
+  using Clock = std::chrono::steady_clock;
+  double tick_total = 0.0, plain_total = 0.0, queried_total = 0.0;
+  for (auto _ : state) {
+    before();
+    plain.follow_engine();
+    queried.follow_engine();
+    btVector3 slide = motion();
+    auto a = Clock::now();
+    tick();
+    auto b = Clock::now();
+    plain.step(dt);
+    auto c = Clock::now();
+    benchmark::DoNotOptimize(queried.step_with_queries(dt, slide));
+    auto d = Clock::now();
+    double measured = std::chrono::duration<double>(b - a).count();
+    tick_total += measured;
+    plain_total += std::chrono::duration<double>(c - b).count();
+    queried_total += std::chrono::duration<double>(d - c).count();
+    state.SetIterationTime(measured);
+  }
+  double n = double(state.iterations());
+  state.counters["plain_us"] = benchmark::Counter(plain_total * 1e6 / n);
+  state.counters["plain_queries_us"] = benchmark::Counter(queried_total * 1e6 / n);
+  state.counters["tick_over_plain"] = benchmark::Counter(plain_total > 0.0 ? tick_total / plain_total : 0.0);
+  state.counters["tick_over_plain_queries"] = benchmark::Counter(queried_total > 0.0 ? tick_total / queried_total : 0.0);
+}
 
 }  // namespace bench
