@@ -1,13 +1,14 @@
 // Cost of the character's clips and of importing the generated models: one frame's advance of
 // the run clip on the 25-bone character (pose and skinning matrices), and load + instantiate of
-// the character and of the stadium set. Models come from QUORVEL_GENERATED_DIR (the build's
-// generated-assets folder).
+// the character and of the stadium set. Models resolve through the default data folders
+// (QUORVEL_GENERATED_DIR, else the build's own generated-assets folder).
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "engine/core/resource.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/gltf_scene.h"
 #include "engine/render/mesh_instance3d.h"
@@ -18,8 +19,9 @@ namespace {
 using namespace qv;
 
 std::string generated(const std::string& path) {
-  const char* dir = std::getenv("QUORVEL_GENERATED_DIR");
-  return std::string(dir ? dir : "build/generated") + "/" + path;
+  for (const std::string& root : default_data_roots())
+    if (std::filesystem::exists(root + "/" + path)) return root + "/" + path;
+  return path;
 }
 
 void BM_CharacterRunFrame(benchmark::State& state) {
@@ -58,5 +60,3 @@ BENCHMARK_CAPTURE(BM_LoadAndInstantiate, character, "assets/characters/xbot.glb"
 BENCHMARK_CAPTURE(BM_LoadAndInstantiate, stadium, "assets/DovrenneStadium/DovrenneStadium.glb")->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

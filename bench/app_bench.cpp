@@ -39,5 +39,3 @@ void BM_HeadlessBootAndOneSecond(benchmark::State& state) {
 BENCHMARK(BM_HeadlessBootAndOneSecond)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -64,5 +64,3 @@ void BM_MixPlayingSources(benchmark::State& state) {
 BENCHMARK(BM_MixPlayingSources)->Arg(1)->Arg(32);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,13 +1,14 @@
 // Physics tick of a level-sized world: a stadium triangle mesh of about 20,000 triangles, one
-// character, six balls and ten trigger volumes. The engine's tick (character slide, custom
-// integration, Bullet step, write-back, trigger update and events) is timed next to Bullet's
-// bare stepSimulation of the same world; the counter `engine_over_bare` is their ratio.
+// character standing on the pitch, six balls and ten trigger volumes. The engine's tick (character
+// slide, custom integration, Bullet step, write-back, trigger update and events) is timed,
+// interleaved, next to two floors built separately from the same shapes and bodies: a plain Bullet
+// world (`tick_over_plain`) and that world plus the slide's and triggers' queries
+// (`tick_over_plain_queries`).
 
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -20,6 +21,7 @@
 #include "engine/physics/collision_shape3d.h"
 #include "engine/physics/physics_body3d.h"
 #include "engine/physics/physics_world.h"
+#include "plain_bullet_world.h"
 
 namespace {
 
@@ -79,7 +81,7 @@ struct LevelWorld {
     };
     add(std::make_unique<StaticBody3D>(), {0, 0, 0}, stadium_mesh(100, 100));
     character = static_cast<BenchCharacter*>(
-        add(std::make_unique<BenchCharacter>(), {0, 0.05f, 6}, std::make_shared<CapsuleShape3D>(0.4f, 1.8f)));
+        add(std::make_unique<BenchCharacter>(), {0, 0.92f, 6}, std::make_shared<CapsuleShape3D>(0.4f, 1.8f)));
     for (int i = 0; i < 6; ++i) {
       auto* ball = static_cast<RigidBody3D*>(
           add(std::make_unique<RigidBody3D>(), {float(i) * 2.0f - 5.0f, 0.4f, 0}, std::make_shared<SphereShape3D>(0.33f)));
@@ -115,39 +117,29 @@ struct LevelWorld {
     world().physics_events(0);
   }
 
-  void bare_step() { world().bullet_world().stepSimulation(btScalar(1.0 / 60.0), 0, btScalar(1.0 / 60.0)); }
 };
+
+btVector3 gravity_of(PhysicsWorld& world) {
+  Vector3 g = world.get_gravity();
+  return {g.x, g.y, g.z};
+}
 
 void BM_PhysicsTickLevelWorld(benchmark::State& state) {
   LevelWorld level;
-  double engine_total = 0.0, bare_total = 0.0;
-  using Clock = std::chrono::steady_clock;
-  for (auto _ : state) {
-    level.keep_balls_moving();
-    auto a = Clock::now();
-    level.engine_tick();
-    auto b = Clock::now();
-    level.bare_step();
-    auto c = Clock::now();
-    double engine = std::chrono::duration<double>(b - a).count();
-    engine_total += engine;
-    bare_total += std::chrono::duration<double>(c - b).count();
-    state.SetIterationTime(engine);
+  for (int i = 0; i < 30; ++i) level.engine_tick();  // the character settles on the pitch
+  if (!level.character->is_on_floor()) {
+    state.SkipWithError("the character does not stand on the pitch");
+    return;
   }
-  state.counters["bare_bullet_us"] = benchmark::Counter(bare_total * 1e6 / double(state.iterations()));
-  state.counters["engine_over_bare"] = benchmark::Counter(bare_total > 0.0 ? engine_total / bare_total : 0.0);
+  bench::PlainBulletWorld plain(level.world().bullet_world(), nullptr, gravity_of(level.world()));
+  bench::PlainBulletWorld queried(level.world().bullet_world(), level.character, gravity_of(level.world()));
+  bench::time_against_floors(
+      state, plain, queried, btScalar(1.0 / 60.0), [&] { level.keep_balls_moving(); }, [&] { level.engine_tick(); },
+      [&] {
+        Vector3 m = level.character->velocity / 60.0f;
+        return btVector3(m.x, m.y, m.z);
+      });
 }
 BENCHMARK(BM_PhysicsTickLevelWorld)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_BareBulletStepLevelWorld(benchmark::State& state) {
-  LevelWorld level;
-  for (auto _ : state) {
-    level.keep_balls_moving();
-    level.bare_step();
-  }
-}
-BENCHMARK(BM_BareBulletStepLevelWorld)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
-
-BENCHMARK_MAIN();

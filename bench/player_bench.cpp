@@ -66,5 +66,3 @@ void BM_PlayerFrame(benchmark::State& state) {
 BENCHMARK(BM_PlayerFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -69,5 +69,3 @@ void BM_MainLoopIteration(benchmark::State& state) {
 BENCHMARK(BM_MainLoopIteration)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

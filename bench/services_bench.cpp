@@ -79,5 +79,3 @@ void BM_CatalogOrderForKey(benchmark::State& state) {
 BENCHMARK(BM_CatalogOrderForKey);
 
 }  // namespace
-
-BENCHMARK_MAIN();

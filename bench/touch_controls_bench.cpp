@@ -117,5 +117,3 @@ void BM_FrameTenFingersWithControls(benchmark::State& state) {
 BENCHMARK(BM_FrameTenFingersWithControls)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -127,5 +127,3 @@ void BM_UiHitTest(benchmark::State& state) {
 BENCHMARK(BM_UiHitTest);
 
 }  // namespace
-
-BENCHMARK_MAIN();

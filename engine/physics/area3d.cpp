@@ -12,8 +12,8 @@ QV_REGISTER_CLASS(Area3D) {
   c.property("monitorable", &Area3D::set_monitorable, &Area3D::is_monitorable);
 }
 
-Area3D::Area3D() = default;
-Area3D::~Area3D() = default;
+Area3D::Area3D() { _as_area = this; }
+Area3D::~Area3D() { _as_area = nullptr; }
 
 void Area3D::set_monitoring(bool monitoring) {
   SceneTree* tree = get_tree();

@@ -16,7 +16,9 @@ class btCollisionShape;
 
 namespace qv {
 
+class Area3D;
 class CollisionShape3D;
+class RigidBody3D;
 class PhysicsWorld;
 
 /// The base of bodies and trigger volumes: layers, masks and shapes.
@@ -87,6 +89,10 @@ class CollisionObject3D : public Node3D {
   std::vector<Transform3D> _shape_locals;  ///< Placement of each active shape when last built.
   bool _syncing_from_physics = false;
   bool _in_bullet_world = false;
+  // The object as its concrete kinds, set by their constructors: the world's per-tick loops test
+  // kinds on every object, which a dynamic_cast makes costly.
+  RigidBody3D* _as_rigid = nullptr;
+  Area3D* _as_area = nullptr;
 };
 
 }  // namespace qv

@@ -38,8 +38,8 @@ QV_REGISTER_CLASS(RigidBody3D) {
 
 // --- RigidBody3D -----------------------------------------------------------------------------
 
-RigidBody3D::RigidBody3D() = default;
-RigidBody3D::~RigidBody3D() = default;
+RigidBody3D::RigidBody3D() { _as_rigid = this; }
+RigidBody3D::~RigidBody3D() { _as_rigid = nullptr; }
 
 btRigidBody* RigidBody3D::_rigid() const { return _bt ? btRigidBody::upcast(_bt.get()) : nullptr; }
 

@@ -147,9 +147,12 @@ void PhysicsWorld::add_object(CollisionObject3D* object) {
   _any_dirty = true;
 }
 
+RigidBody3D* PhysicsWorld::_rigid_of(CollisionObject3D* o) { return o ? o->_as_rigid : nullptr; }
+Area3D* PhysicsWorld::_area_of(CollisionObject3D* o) { return o ? o->_as_area : nullptr; }
+
 void PhysicsWorld::remove_object(CollisionObject3D* object, bool emit) {
   if (object->_world != this) return;
-  if (auto* rigid = dynamic_cast<RigidBody3D*>(object); rigid && object->_bt) {
+  if (auto* rigid = _rigid_of(object); rigid && object->_bt) {
     // Keep the motion for a later return to the tree (a reparent).
     rigid->_pending_linear = rigid->get_linear_velocity();
     rigid->_pending_angular = rigid->get_angular_velocity();
@@ -165,7 +168,7 @@ void PhysicsWorld::remove_object(CollisionObject3D* object, bool emit) {
 
   // Volumes and contact monitors let it go now; no handler runs while the tree is changing.
   for (CollisionObject3D* other : _objects) {
-    if (auto* area = dynamic_cast<Area3D*>(other)) {
+    if (auto* area = _area_of(other)) {
       if (emit) {
         area->_remove_object(object);
       } else {
@@ -175,7 +178,7 @@ void PhysicsWorld::remove_object(CollisionObject3D* object, bool emit) {
         std::erase_if(area->_areas, same);
         std::erase_if(area->_detected, same);
       }
-    } else if (auto* rigid = dynamic_cast<RigidBody3D*>(other)) {
+    } else if (auto* rigid = _rigid_of(other)) {
       std::erase(rigid->_contacts_detected, object);
       std::erase_if(rigid->_contacts, [object](const WeakRef<Node>& r) { return r.get() == object; });
     }
@@ -310,7 +313,7 @@ void PhysicsWorld::_rebuild(CollisionObject3D* o) {
     } else {
       btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, nullptr);
       auto body_bt = std::make_unique<btRigidBody>(info);
-      if (auto* rigid = dynamic_cast<RigidBody3D*>(o)) {
+      if (auto* rigid = _rigid_of(o)) {
         body_bt->setLinearVelocity(to_bt(rigid->_pending_linear));
         body_bt->setAngularVelocity(to_bt(rigid->_pending_angular));
       }
@@ -331,7 +334,7 @@ void PhysicsWorld::_rebuild(CollisionObject3D* o) {
                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
   flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
   if (auto* body_bt = btRigidBody::upcast(bt)) {
-    auto* rigid = dynamic_cast<RigidBody3D*>(o);
+    auto* rigid = _rigid_of(o);
     if (mode == CollisionObject3D::Mode::RIGID && rigid) {
       btVector3 inertia(0, 0, 0);
       float mass = std::max(rigid->mass, 0.001f);
@@ -382,7 +385,7 @@ void PhysicsWorld::_teleport(CollisionObject3D* o) {
   bt->setWorldTransform(t);
   bool carries_velocity = false;
   if (auto* anim = dynamic_cast<AnimatableBody3D*>(o)) carries_velocity = anim->sync_to_physics;
-  if (auto* rigid = dynamic_cast<RigidBody3D*>(o)) {
+  if (auto* rigid = _rigid_of(o)) {
     if (rigid->get_physics_mode() == CollisionObject3D::Mode::KINEMATIC) carries_velocity = true;
     else if (rigid->get_physics_mode() == CollisionObject3D::Mode::RIGID) bt->activate(true);
   }
@@ -404,7 +407,7 @@ void PhysicsWorld::_pre_step(float step) {
   sync();
   std::vector<WeakRef<RigidBody3D>> rigids;
   for (CollisionObject3D* o : _objects)
-    if (auto* r = dynamic_cast<RigidBody3D*>(o)) rigids.emplace_back(r);
+    if (auto* r = _rigid_of(o)) rigids.emplace_back(r);
 
   for (auto& ref : rigids) {
     RigidBody3D* r = ref.get();
@@ -452,7 +455,7 @@ void PhysicsWorld::_pre_step(float step) {
 void PhysicsWorld::_post_step(float /*step*/) {
   // Simulated bodies write their place back to their nodes.
   for (CollisionObject3D* o : _objects) {
-    auto* r = dynamic_cast<RigidBody3D*>(o);
+    auto* r = _rigid_of(o);
     if (!r || !r->_in_bullet_world) continue;
     if (r->get_physics_mode() == CollisionObject3D::Mode::RIGID) {
       Transform3D t = from_bt(r->_bt->getWorldTransform());
@@ -481,7 +484,7 @@ void PhysicsWorld::_post_step(float /*step*/) {
 
   // Trigger update.
   for (CollisionObject3D* o : _objects) {
-    if (auto* area = dynamic_cast<Area3D*>(o)) {
+    if (auto* area = _area_of(o)) {
       if (area->is_monitoring()) {
         area->_set_detected(query_area(area));
       } else {
@@ -495,7 +498,7 @@ void PhysicsWorld::_post_step(float /*step*/) {
 
 void PhysicsWorld::_update_contacts() {
   for (CollisionObject3D* o : _objects)
-    if (auto* r = dynamic_cast<RigidBody3D*>(o)) r->_contacts_detected.clear();
+    if (auto* r = _rigid_of(o)) r->_contacts_detected.clear();
   btDispatcher* dispatcher = _world->getDispatcher();
   int count = dispatcher->getNumManifolds();
   for (int i = 0; i < count; ++i) {
@@ -507,7 +510,7 @@ void PhysicsWorld::_update_contacts() {
     CollisionObject3D* b = object_of(m->getBody1());
     if (!a || !b) continue;
     auto note = [](CollisionObject3D* self, CollisionObject3D* other) {
-      auto* r = dynamic_cast<RigidBody3D*>(self);
+      auto* r = _rigid_of(self);
       if (!r || !r->contact_monitor) return;
       if (std::find(r->_contacts_detected.begin(), r->_contacts_detected.end(), other) == r->_contacts_detected.end())
         r->_contacts_detected.push_back(other);
@@ -516,20 +519,20 @@ void PhysicsWorld::_update_contacts() {
     note(b, a);
   }
   for (CollisionObject3D* o : _objects)
-    if (auto* r = dynamic_cast<RigidBody3D*>(o)) sort_by_id(r->_contacts_detected);
+    if (auto* r = _rigid_of(o)) sort_by_id(r->_contacts_detected);
 }
 
 void PhysicsWorld::physics_events(int64_t physics_frame) {
   _delivering_frame = physics_frame;
   std::vector<WeakRef<CollisionObject3D>> order(_objects.begin(), _objects.end());
   for (auto& ref : order) {
-    auto* area = dynamic_cast<Area3D*>(ref.get());
+    auto* area = _area_of(ref.get());
     if (!area || area->_world != this || !area->_detected_valid) continue;
     std::vector<Area3D::Detected> detected = area->_detected;
     area->_deliver(detected, physics_frame);
   }
   for (auto& ref : order) {
-    auto* r = dynamic_cast<RigidBody3D*>(ref.get());
+    auto* r = _rigid_of(ref.get());
     if (!r || r->_world != this) continue;
     if (!r->contact_monitor || r->max_contacts_reported <= 0) {
       r->_contacts.clear();

@@ -121,6 +121,8 @@ class PhysicsWorld : public TreeExtension {
   void _pre_step(float step);
   void _post_step(float step);
   void _update_contacts();
+  static RigidBody3D* _rigid_of(CollisionObject3D* o);
+  static Area3D* _area_of(CollisionObject3D* o);
 
   SceneTree& _tree;
   std::unique_ptr<Impl> _impl;
