@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/audio_module.h"
@@ -27,6 +29,7 @@
 #include "engine/ui/control.h"
 #include "engine/ui/ui_module.h"
 #include "game/app/audio_service.h"
+#include "game/app/scene_transition.h"
 
 namespace qv::test {
 
@@ -74,6 +77,7 @@ class MenuRig {
     options.os = std::move(recording);
     options.display = std::move(headless);
     _tree = std::make_unique<SceneTree>(std::move(options));
+    _tree->translation().load_folder(std::string(QUORVEL_SOURCE_DIR) + "/translations");
     _tree->translation().set_locale(o.locale);
     install_ui(*_tree);
     install_audio(*_tree, false);
@@ -124,6 +128,18 @@ class MenuRig {
     }
   }
   void step_seconds(double seconds) { step(int(std::ceil(seconds / _tree->get_physics_step() - 1e-9))); }
+  /// Steps until the current scene's root has this name and no transition runs (the cover's
+  /// background load may take real time); false after `max_frames`.
+  bool wait_for_scene(const std::string& name, int max_frames = 900) {
+    auto* cover = _tree->service<SceneTransition>("SceneTransition");
+    for (int i = 0; i < max_frames; ++i) {
+      if (scene() && scene()->get_name() == name && (!cover || !cover->is_transitioning())) return true;
+      step(1);
+      if (cover && cover->get_phase() == SceneTransition::TransitionPhase::LOADING_SCENE)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
 
   // --- Input ------------------------------------------------------------------------------------
   void touch(int index, Vector2 position, bool pressed) {
