@@ -10,6 +10,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/ui/tween.h"
 #include "game/app/audio_service.h"
+#include "game/gameplay/offered_operation.h"
 #include "game/ui/edge_swipe_back.h"
 
 namespace qv {
@@ -71,17 +72,11 @@ void FeedbackButton::_start_scale_tween(Vector2 target, float seconds, bool pres
 }
 
 void FeedbackButton::_play_click() {
-  Node* service = get_tree() ? get_tree()->get_service("AudioService") : nullptr;
-  if (!service) {
-    log_error("%s cannot play click feedback because AudioService is missing.", _component_name());
-    return;
-  }
-  auto* audio = dynamic_cast<AudioService*>(service);
-  if (!audio) {
-    log_error("AudioService must expose play_ui_click().");
-    return;
-  }
-  audio->play_ui_click();
+  if (auto* audio = find_service_offering<AudioService>(
+          *this, "AudioService",
+          fmt::sprintf("%s cannot play click feedback because AudioService is missing.", _component_name()),
+          "AudioService must expose play_ui_click()."))
+    audio->play_ui_click();
 }
 
 void FeedbackButton::_gui_input(InputEvent& event) {

@@ -16,6 +16,7 @@
 #include "game/app/level_progress_store.h"
 #include "game/app/minigame_asset_profile.h"
 #include "game/app/scene_transition.h"
+#include "game/gameplay/offered_operation.h"
 #include "game/platform/platform_runtime.h"
 #include "game/ui/design_fit.h"
 #include "game/ui/feedback_button.h"
@@ -128,17 +129,10 @@ void LevelSelect::_ready() {
 }
 
 void LevelSelect::_play_menu_music() {
-  Node* service = get_tree()->get_service("AudioService");
-  if (!service) {
-    log_error("LevelSelect requires AudioService for the menu music.");
-    return;
-  }
-  auto* audio = dynamic_cast<AudioService*>(service);
-  if (!audio) {
-    log_error("AudioService must expose play_menu_music().");
-    return;
-  }
-  audio->play_menu_music();
+  if (auto* audio = find_service_offering<AudioService>(*this, "AudioService",
+                                                        "LevelSelect requires AudioService for the menu music.",
+                                                        "AudioService must expose play_menu_music()."))
+    audio->play_menu_music();
 }
 
 void LevelSelect::_lookup_nodes() {
@@ -170,17 +164,10 @@ void LevelSelect::_lookup_nodes() {
 // --- Community chat and the announcement ---------------------------------------------------------
 
 bool LevelSelect::_discord_supported() {
-  Node* service = get_tree()->get_service("PlatformRuntime");
-  if (!service) {
-    log_error("LevelSelect requires PlatformRuntime for the Discord policy.");
-    return false;
-  }
-  auto* runtime = dynamic_cast<PlatformRuntime*>(service);
-  if (!runtime) {
-    log_error("PlatformRuntime must expose supports_discord().");
-    return false;
-  }
-  return runtime->supports_discord();
+  auto* runtime = find_service_offering<PlatformRuntime>(*this, "PlatformRuntime",
+                                                         "LevelSelect requires PlatformRuntime for the Discord policy.",
+                                                         "PlatformRuntime must expose supports_discord().");
+  return runtime && runtime->supports_discord();
 }
 
 void LevelSelect::apply_discord_availability(bool supported) {
@@ -223,11 +210,9 @@ void LevelSelect::_on_discord_pressed() {
     log_error("LevelSelect refused Discord because the active distribution disables it.");
     return;
   }
-  Node* service = get_tree()->get_service("AppLinks");
-  auto* links = dynamic_cast<AppLinks*>(service);
-  if (!service) log_error("LevelSelect requires AppLinks to open Discord.");
-  else if (!links) log_error("AppLinks must expose open_discord().");
-  else if (!links->open_discord()) log_error("LevelSelect could not open Discord through AppLinks.");
+  auto* links = find_service_offering<AppLinks>(*this, "AppLinks", "LevelSelect requires AppLinks to open Discord.",
+                                                "AppLinks must expose open_discord().");
+  if (links && !links->open_discord()) log_error("LevelSelect could not open Discord through AppLinks.");
 }
 
 bool LevelSelect::is_announcement_open() const { return _announcement.get() && _announcement->is_visible(); }

@@ -12,6 +12,7 @@
 #include "game/app/app_links.h"
 #include "game/app/audio_service.h"
 #include "game/app/scene_transition.h"
+#include "game/gameplay/offered_operation.h"
 #include "game/platform/platform_runtime.h"
 #include "game/ui/design_fit.h"
 #include "game/ui/feedback_button.h"
@@ -96,17 +97,10 @@ void MainMenu::_ready() {
 }
 
 void MainMenu::_play_menu_music() {
-  Node* service = get_tree()->get_service("AudioService");
-  if (!service) {
-    log_error("MainMenu requires AudioService for the menu music.");
-    return;
-  }
-  auto* audio = dynamic_cast<AudioService*>(service);
-  if (!audio) {
-    log_error("AudioService must expose play_menu_music().");
-    return;
-  }
-  audio->play_menu_music();
+  if (auto* audio = find_service_offering<AudioService>(*this, "AudioService",
+                                                        "MainMenu requires AudioService for the menu music.",
+                                                        "AudioService must expose play_menu_music()."))
+    audio->play_menu_music();
 }
 
 void MainMenu::_lookup_nodes() {
@@ -174,32 +168,19 @@ void MainMenu::_apply_link_texts() {
 }
 
 std::string MainMenu::_distribution_title() {
-  Node* service = get_tree()->get_service("PlatformRuntime");
-  if (!service) {
-    log_error("MainMenu requires PlatformRuntime.get_in_game_title_override().");
-    return "";
-  }
-  auto* runtime = dynamic_cast<PlatformRuntime*>(service);
-  if (!runtime) {
-    log_error("PlatformRuntime must expose get_in_game_title_override().");
-    return "";
-  }
-  return runtime->get_in_game_title_override();
+  auto* runtime = find_service_offering<PlatformRuntime>(*this, "PlatformRuntime",
+                                                         "MainMenu requires PlatformRuntime.get_in_game_title_override().",
+                                                         "PlatformRuntime must expose get_in_game_title_override().");
+  return runtime ? runtime->get_in_game_title_override() : "";
 }
 
 // --- Links --------------------------------------------------------------------------------------
 
 bool MainMenu::_link_supported(const char* query) {
-  Node* service = get_tree()->get_service("PlatformRuntime");
-  if (!service) {
-    log_error("MainMenu requires PlatformRuntime.%s().", query);
-    return false;
-  }
-  auto* runtime = dynamic_cast<PlatformRuntime*>(service);
-  if (!runtime) {
-    log_error("PlatformRuntime must expose %s().", query);
-    return false;
-  }
+  auto* runtime = find_service_offering<PlatformRuntime>(*this, "PlatformRuntime",
+                                                         fmt::sprintf("MainMenu requires PlatformRuntime.%s().", query),
+                                                         fmt::sprintf("PlatformRuntime must expose %s().", query));
+  if (!runtime) return false;
   return std::string(query) == "supports_privacy_link" ? runtime->supports_privacy_link()
                                                        : runtime->supports_support_link();
 }
@@ -225,41 +206,24 @@ void MainMenu::_apply_link(BaseButton* button, bool available, void (MainMenu::*
 }
 
 void MainMenu::_play_click(const char* feedback) {
-  Node* service = get_tree()->get_service("AudioService");
-  if (!service) {
-    log_error("MainMenu requires AudioService for the %s click feedback.", feedback);
-    return;
-  }
-  auto* audio = dynamic_cast<AudioService*>(service);
-  if (!audio) {
-    log_error("AudioService must expose play_ui_click().");
-    return;
-  }
-  audio->play_ui_click();
+  if (auto* audio = find_service_offering<AudioService>(
+          *this, "AudioService", fmt::sprintf("MainMenu requires AudioService for the %s click feedback.", feedback),
+          "AudioService must expose play_ui_click()."))
+    audio->play_ui_click();
 }
 
 void MainMenu::_on_privacy_pressed() {
   _play_click("privacy link");
-  auto* links = dynamic_cast<AppLinks*>(get_tree()->get_service("AppLinks"));
-  if (!get_tree()->get_service("AppLinks")) {
-    log_error("MainMenu requires AppLinks to open the privacy policy.");
-  } else if (!links) {
-    log_error("AppLinks must expose open_privacy_policy().");
-  } else if (!links->open_privacy_policy()) {
-    log_error("MainMenu could not open privacy policy through AppLinks.");
-  }
+  auto* links = find_service_offering<AppLinks>(*this, "AppLinks", "MainMenu requires AppLinks to open the privacy policy.",
+                                                "AppLinks must expose open_privacy_policy().");
+  if (links && !links->open_privacy_policy()) log_error("MainMenu could not open privacy policy through AppLinks.");
 }
 
 void MainMenu::_on_support_pressed() {
   _play_click("support link");
-  auto* links = dynamic_cast<AppLinks*>(get_tree()->get_service("AppLinks"));
-  if (!get_tree()->get_service("AppLinks")) {
-    log_error("MainMenu requires AppLinks to open support.");
-  } else if (!links) {
-    log_error("AppLinks must expose open_support().");
-  } else if (!links->open_support()) {
-    log_error("MainMenu could not open support through AppLinks.");
-  }
+  auto* links = find_service_offering<AppLinks>(*this, "AppLinks", "MainMenu requires AppLinks to open support.",
+                                                "AppLinks must expose open_support().");
+  if (links && !links->open_support()) log_error("MainMenu could not open support through AppLinks.");
 }
 
 // --- Navigation ---------------------------------------------------------------------------------
