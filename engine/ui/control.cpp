@@ -74,6 +74,8 @@ UiServer* Control::_server() const {
 
 void Control::_on_tree_entered() {
   _locale_connection = get_tree()->translation().locale_changed.connect(this, [this] { _on_locale_changed(); });
+  // Outside a tree texts are not translated: sizes measured then used the untranslated keys.
+  _theme_changed();
   if (!_placed_by_parent()) _update_from_anchors();
   if (Control* parent = dynamic_cast<Control*>(get_parent())) parent->_child_layout_changed(this);
 }
