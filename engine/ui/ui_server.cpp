@@ -10,6 +10,7 @@
 #include "engine/render/texture.h"
 #include "engine/ui/canvas_renderer.h"
 #include "engine/ui/containers.h"
+#include "engine/ui/focus_navigation.h"
 #include "engine/ui/tween.h"
 
 namespace qv {
@@ -290,10 +291,12 @@ void UiServer::gui_input(InputEvent& event) {
     _route_pointer(d->index, event, d->position, false, false, true);
     return;
   }
-  // Keys and gamepad go to the focused control and up through its parents until one accepts.
+  // Keys and gamepad go to the focused control and up through its parents until one accepts;
+  // Tab and arrow keys no control took move the focus.
   if (Control* focus = _focus.get()) {
-    if (focus->is_visible_in_tree()) _route(focus, event, true);
+    if (focus->is_visible_in_tree() && _route(focus, event, true)) return;
   }
+  if (focus_navigation::handle_key(*this, _tree, event)) _tree.set_input_as_handled();
 }
 
 // --- Focus --------------------------------------------------------------------------------------
