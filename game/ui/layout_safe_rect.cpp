@@ -1,0 +1,14 @@
+#include "game/ui/layout_safe_rect.h"
+
+#include "engine/core/node.h"
+
+namespace qv {
+
+bool query_layout_safe_rect(const Node* node, Rect2& out) {
+  auto* source = dynamic_cast<const LayoutSafeRectSource*>(node);
+  if (!source) return false;
+  out = source->get_layout_safe_rect();
+  return true;
+}
+
+}  // namespace qv
