@@ -9,11 +9,14 @@
 
 #include "engine/app/application.h"
 #include "engine/core/input.h"
+#include "engine/core/input_event.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_body3d.h"
 #include "game/app/level_progress_store.h"
 #include "game/levels/level_manager.h"
+#include "game/ui/hud_icon_button.h"
+#include "game/ui/level_hud.h"
 
 namespace qv {
 namespace {
@@ -41,8 +44,10 @@ class Level01Test : public ::testing::Test {
     ASSERT_NE(level, nullptr);
     ball = level->get_node_as<RigidBody3D>(NodePath("Gameplay/Ball"));
     player = level->get_node_as<Node3D>(NodePath("Gameplay/Player"));
+    hud = level->get_node_as<LevelHUD>(NodePath("UI/HUD"));
     ASSERT_NE(ball, nullptr);
     ASSERT_NE(player, nullptr);
+    ASSERT_NE(hud, nullptr);
     step(30);  // the ball settles on the pitch
   }
   void TearDown() override {
@@ -75,7 +80,26 @@ class Level01Test : public ::testing::Test {
     tap("approach_ball");
     tree->input().action_press("kick");
     step(int(hold_seconds / kFrame));
+    // The charge bar shows the charge while the kick is held.
+    EXPECT_TRUE(hud_node("KickChargeBarRoot")->is_visible());
+    EXPECT_NEAR(hud_node("KickChargeBarRoot/KickChargeBarFrame/KickChargeBarTrack/KickChargeBarFillClip")
+                    ->get_anchor(SIDE_RIGHT),
+                std::min(1.0, hold_seconds), 0.05);
     tree->input().action_release("kick");
+    step(1);
+    EXPECT_FALSE(hud_node("KickChargeBarRoot")->is_visible()) << "released: the bar hides";
+  }
+  Control* hud_node(const std::string& path) const { return hud->get_node_as<Control>(NodePath(path)); }
+  /// Presses a result action as a mouse player does.
+  void click(const std::string& path) {
+    const Vector2 at = hud_node(path)->get_global_rect().center();
+    for (bool pressed : {true, false}) {
+      InputEventMouseButton e;
+      e.position = at;
+      e.button_index = MouseButton::LEFT;
+      e.pressed = pressed;
+      tree->dispatch_input(e);
+    }
   }
   std::string progress_file_text() const {
     std::ifstream in(_home + "/quorvel/level_progress.json");
@@ -87,6 +111,7 @@ class Level01Test : public ::testing::Test {
   std::unique_ptr<Application> app;
   SceneTree* tree = nullptr;
   LevelManager* level = nullptr;
+  LevelHUD* hud = nullptr;
   RigidBody3D* ball = nullptr;
   Node3D* player = nullptr;
 
@@ -98,6 +123,8 @@ class Level01Test : public ::testing::Test {
 
 TEST_F(Level01Test, KickIntoTheTargetGoalCompletesAndSavesProgress) {
   EXPECT_EQ(level->get_level_state(), LevelManager::PLAYING);
+  EXPECT_TRUE(hud_node("TopObjectiveBanner")->is_visible_in_tree()) << "the objective banner opens the level";
+  EXPECT_FALSE(hud_node("CompletionActions")->is_visible());
   EXPECT_NEAR(ball->get_global_position().y, 0.33f, 0.05f) << "the ball rests on the baked pitch collision";
   kick_towards(0.0f, 0.9);
   ASSERT_EQ(play_until_judged(4.0), LevelManager::COMPLETED) << "ball at " << ball->get_global_position().z;
@@ -108,6 +135,28 @@ TEST_F(Level01Test, KickIntoTheTargetGoalCompletesAndSavesProgress) {
   const std::string saved = progress_file_text();
   EXPECT_NE(saved.find("level_01"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"highest_unlocked_level\": 2"), std::string::npos) << saved;
+
+  EXPECT_TRUE(hud_node("CenterResultBanner/CompletedResultTexture")->is_visible_in_tree());
+  auto* next = hud->get_node_as<HudIconButton>(NodePath("CompletionActions/NextLevelButton"));
+  EXPECT_TRUE(next->is_visible_in_tree()) << "level 01 has a next level";
+  EXPECT_FALSE(next->is_disabled());
+  EXPECT_FALSE(hud->is_retry_action_active());
+}
+
+TEST_F(Level01Test, KickIntoTheOwnGoalFailsAndRetryResetsTheLevel) {
+  kick_towards(180.0f, 0.9);
+  ASSERT_EQ(play_until_judged(4.0), LevelManager::FAILED) << "ball at " << ball->get_global_position().z;
+  EXPECT_TRUE(hud_node("CenterResultBanner/FailedResultTexture")->is_visible_in_tree());
+  EXPECT_TRUE(hud->is_retry_action_active()) << "the next-level button offers Retry";
+  EXPECT_FALSE(hud_node("TopObjectiveBanner")->is_visible());
+
+  click("CompletionActions/NextLevelButton");
+  step(10);
+  EXPECT_EQ(level->get_level_state(), LevelManager::PLAYING);
+  EXPECT_TRUE(hud_node("TopObjectiveBanner")->is_visible());
+  EXPECT_FALSE(hud_node("CompletionActions")->is_visible());
+  const Vector3 spawn = level->get_node_as<Node3D>(NodePath("Gameplay/BallSpawn"))->get_global_position();
+  EXPECT_LT(glm::length(ball->get_global_position() - spawn), 0.1f);
 }
 
 // The weakest charge that still scores and the strongest that stops short, so any change of the
