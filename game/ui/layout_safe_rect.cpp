@@ -11,4 +11,6 @@ bool query_layout_safe_rect(const Node* node, Rect2& out) {
   return true;
 }
 
+bool force_touch_controls_visible(Node* /*node*/) { return false; }
+
 }  // namespace qv

@@ -17,5 +17,7 @@ class LayoutSafeRectSource {
 
 /// Whether `node` offers get_layout_safe_rect; when it does, `out` is its answer.
 bool query_layout_safe_rect(const Node* node, Rect2& out);
+/// Asks touch controls to show whatever the layout (a forced preview); false when not offered.
+bool force_touch_controls_visible(Node* node);
 
 }  // namespace qv

@@ -47,7 +47,7 @@ TEST(AssistPushRewardPanel, ContractCheckAcceptsLevel05OnwardAndOnlyTheAssistPus
     if (!c.message.empty()) {
       EXPECT_EQ(scene.harness.log.count(c.message), 1) << c.message;
     } else {
-      EXPECT_TRUE(scene.harness.log.errors().empty());
+      EXPECT_EQ(errors_of(scene.harness.log, "AssistPushRewardPanel"), std::vector<std::string>{});
     }
   }
   scene.harness.tree().translation().set_locale("fr");

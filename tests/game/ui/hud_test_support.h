@@ -71,6 +71,14 @@ inline bool encloses(const Rect2& outer, const Rect2& inner, float tolerance = 0
          inner.end().x <= outer.end().x + tolerance && inner.end().y <= outer.end().y + tolerance;
 }
 
+/// The logged errors that begin with `prefix` (a component's name).
+inline std::vector<std::string> errors_of(const LogCapture& log, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& e : log.errors())
+    if (e.rfind(prefix, 0) == 0) found.push_back(e);
+  return found;
+}
+
 class HudSceneHarness {
  public:
   explicit HudSceneHarness(Vector2i window = {1280, 720}, std::set<std::string> features = {})
@@ -88,8 +96,8 @@ class HudSceneHarness {
   UiServer& ui() { return tree().extension<UiServer>(); }
 
   /// Builds the HUD part scene; `edit` may replace nodes before the HUD becomes ready.
-  LevelHUD* boot(const std::function<void(Node& hud)>& edit = nullptr) {
-    auto level = std::make_unique<Node>();
+  LevelHUD* boot(const std::function<void(Node& hud)>& edit = nullptr, std::unique_ptr<Node> level = nullptr) {
+    if (!level) level = std::make_unique<Node>();
     level->set_name("Level");
     root = level.get();
     auto* ui_layer = level->create_child<CanvasLayer>("UI");

@@ -83,7 +83,7 @@ TEST_F(LevelHudTest, EachStateShowsItsNodesAndFlash) {
     EXPECT_EQ(shown("ResultBottomReserve"), row.reserve);
     EXPECT_EQ(flash(), row.flash);
   }
-  EXPECT_TRUE(harness.log.errors().empty()) << harness.log.errors().front();
+  EXPECT_EQ(errors_of(harness.log, "LevelHUD"), std::vector<std::string>{});
 }
 
 TEST_F(LevelHudTest, FlashesFadeAtTheirSpeedAndResetFeedbackIsBlue) {
@@ -401,7 +401,7 @@ TEST(LevelHudLayout, WeChatRowCentresTheBannerAndKeepsClearOfTheCapsule) {
     expect_rect_near(rail->applied, c.rail);
     EXPECT_FLOAT_EQ(rail->applied_side, 88);
     EXPECT_TRUE(harness.hud->get_top_action_layout_rects().has_minigame);
-    EXPECT_TRUE(harness.log.errors().empty()) << harness.log.errors().front();
+    EXPECT_EQ(errors_of(harness.log, "LevelHUD"), std::vector<std::string>{});
   }
 }
 

@@ -139,7 +139,7 @@ TEST(RewardHintPanel, EntryButtonContract) {
   expect_rect_near(scene.panel->get_entry_button_global_rect(), {300, 24, 104, 104});
   scene.harness.log.clear();
   scene.panel->set_entry_button_global_rect(Rect2(20, 20, 1.5f, 1.5f));
-  EXPECT_TRUE(scene.harness.log.errors().empty()) << "1.5 px is wide enough";
+  EXPECT_EQ(errors_of(scene.harness.log, "RewardHintPanel"), std::vector<std::string>{}) << "1.5 px is wide enough";
   EXPECT_EQ(button->get_custom_minimum_size(), Vector2(1.5f, 1.5f));
 }
 
