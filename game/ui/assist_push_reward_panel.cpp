@@ -67,8 +67,7 @@ void AssistPushRewardPanel::_lookup_nodes() {
 
 void AssistPushRewardPanel::_wire_button() {
   if (BaseButton* button = _assist_button.get())
-    if (!button->pressed.is_connected(this, &AssistPushRewardPanel::_on_assist_button_pressed))
-      button->pressed.connect(this, &AssistPushRewardPanel::_on_assist_button_pressed);
+    button->pressed.connect_once(this, &AssistPushRewardPanel::_on_assist_button_pressed);
 }
 
 bool AssistPushRewardPanel::_lookup_text(const std::string& key, std::string& out) {

@@ -8,7 +8,7 @@
 #include "engine/core/math.h"
 #include "engine/core/node_path.h"
 #include "engine/ui/control.h"
-#include "game/levels/level_hud_contract.h"
+#include "game/gameplay/hud_views.h"
 #include "game/ui/entry_button_placement.h"
 
 namespace qv {
@@ -16,7 +16,7 @@ namespace qv {
 class BaseButton;
 class Label;
 
-class AssistPushRewardPanel : public Control, public AssistPushRewardPanelContract, public EntryButtonPlacement {
+class AssistPushRewardPanel : public Control, public AssistPushRewardPanelView, public EntryButtonPlacement {
   QV_CLASS(AssistPushRewardPanel, Control)
 
  public:

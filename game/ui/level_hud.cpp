@@ -138,11 +138,9 @@ void LevelHUD::_capture_next_button_textures() {
 
 void LevelHUD::_connect_buttons() {
   BaseButton* level_select = _level_select_button.get();
-  if (!level_select->pressed.is_connected(this, &LevelHUD::_on_level_select_pressed))
-    level_select->pressed.connect(this, &LevelHUD::_on_level_select_pressed);
+  level_select->pressed.connect_once(this, &LevelHUD::_on_level_select_pressed);
   BaseButton* next = _next_level_button.get();
-  if (!next->pressed.is_connected(this, &LevelHUD::_on_next_level_pressed))
-    next->pressed.connect(this, &LevelHUD::_on_next_level_pressed);
+  next->pressed.connect_once(this, &LevelHUD::_on_next_level_pressed);
 }
 
 // --- States -----------------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 #include "engine/core/node_path.h"
 #include "engine/core/variant.h"
 #include "engine/ui/control.h"
-#include "game/levels/level_hud_contract.h"
+#include "game/gameplay/hud_views.h"
 
 namespace qv {
 
@@ -19,7 +19,7 @@ class BaseButton;
 class ColorRect;
 class Texture2D;
 
-class LevelHUD : public Control, public LevelHudContract {
+class LevelHUD : public Control, public LevelHudView {
   QV_CLASS(LevelHUD, Control)
 
  public:

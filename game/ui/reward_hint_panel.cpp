@@ -89,11 +89,9 @@ void RewardHintPanel::_lookup_nodes() {
 
 void RewardHintPanel::_wire_buttons() {
   if (BaseButton* button = _hint_button.get())
-    if (!button->pressed.is_connected(this, &RewardHintPanel::_on_hint_button_pressed))
-      button->pressed.connect(this, &RewardHintPanel::_on_hint_button_pressed);
+    button->pressed.connect_once(this, &RewardHintPanel::_on_hint_button_pressed);
   if (Button* close = _close_button.get())
-    if (!close->pressed.is_connected(this, &RewardHintPanel::_on_close_pressed))
-      close->pressed.connect(this, &RewardHintPanel::_on_close_pressed);
+    close->pressed.connect_once(this, &RewardHintPanel::_on_close_pressed);
 }
 
 void RewardHintPanel::_sync_visuals() {

@@ -9,7 +9,7 @@
 #include "engine/core/math.h"
 #include "engine/core/node_path.h"
 #include "engine/ui/control.h"
-#include "game/levels/level_hud_contract.h"
+#include "game/gameplay/hud_views.h"
 #include "game/ui/entry_button_placement.h"
 
 namespace qv {
@@ -20,8 +20,8 @@ class Label;
 class Panel;
 
 class RewardHintPanel : public Control,
-                        public RewardHintPanelContract,
-                        public HintAccessMode,
+                        public RewardHintPanelView,
+                        public HintAccessModeSource,
                         public HintCardView,
                         public EntryButtonPlacement {
   QV_CLASS(RewardHintPanel, Control)
