@@ -18,7 +18,7 @@
 #include "game/levels/level_manager.h"
 #include "game/ui/level_hud.h"
 #include "game/ui/reward_hint_panel.h"
-#include "tests/engine/platform/xvfb_session.h"
+#include "tests/support/xvfb_session.h"
 
 namespace qv {
 namespace {

@@ -17,6 +17,7 @@
 #include "game/levels/level_manager.h"
 #include "game/ui/hud_icon_button.h"
 #include "game/ui/level_hud.h"
+#include "game/ui/level_start_guidance_overlay.h"
 
 namespace qv {
 namespace {
@@ -32,6 +33,7 @@ class Level01Test : public ::testing::Test {
     _home = pattern;
     if (const char* old = std::getenv("XDG_DATA_HOME")) _old_home = old, _had_home = true;
     setenv("XDG_DATA_HOME", _home.c_str(), 1);
+    if (touch_layout()) setenv("QUORVEL_MOBILE_PREVIEW", "1", 1);
 
     AppOptions options;
     options.headless = true;
@@ -54,9 +56,13 @@ class Level01Test : public ::testing::Test {
     app.reset();
     if (_had_home) setenv("XDG_DATA_HOME", _old_home.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
+    unsetenv("QUORVEL_MOBILE_PREVIEW");
     std::error_code ec;
     std::filesystem::remove_all(_home, ec);
   }
+
+  /// The phone preview on a desktop: touch controls and the level-start guidance.
+  virtual bool touch_layout() const { return false; }
 
   void step(int frames) {
     for (int i = 0; i < frames; ++i) tree->iteration(kFrame);
@@ -199,6 +205,31 @@ TEST_F(Level01Test, BallSentOutOfBoundsComesBack) {
   const Vector3 spawn = level->get_node_as<Node3D>(NodePath("Gameplay/BallSpawn"))->get_global_position();
   EXPECT_LT(glm::length(ball->get_global_position() - spawn), 0.1f);
   EXPECT_EQ(level->get_level_state(), LevelManager::PLAYING);
+}
+
+class Level01TouchLayoutTest : public Level01Test {
+ protected:
+  bool touch_layout() const override { return true; }
+};
+
+TEST_F(Level01TouchLayoutTest, TheGuidanceToursTheScreenAtStartAndAgainAfterAFailure) {
+  auto* guidance = hud->get_node_as<LevelStartGuidanceOverlay>(NodePath("LevelStartGuidanceOverlay"));
+  ASSERT_NE(guidance, nullptr);
+  ASSERT_TRUE(guidance->is_contract_valid());
+  ASSERT_TRUE(guidance->is_running()) << "the tour opens the level on a touch layout";
+  EXPECT_EQ(guidance->get_guidance_sequence_keys(), (std::vector<std::string>{"objective", "hint", "reset", "kick"}));
+  EXPECT_EQ(guidance->get_active_guidance_key(), "objective");
+  step(int(5.0 / kFrame));
+  EXPECT_EQ(guidance->get_active_guidance_key(), "hint") << "each callout lives five seconds";
+
+  kick_towards(180.0f, 0.9);
+  ASSERT_EQ(play_until_judged(4.0), LevelManager::FAILED);
+  EXPECT_FALSE(guidance->is_running()) << "the failure hides the tour";
+  click("CompletionActions/NextLevelButton");
+  step(10);
+  ASSERT_EQ(level->get_level_state(), LevelManager::PLAYING);
+  EXPECT_TRUE(guidance->is_running()) << "Retry brings the tour back";
+  EXPECT_EQ(guidance->get_active_guidance_key(), "objective");
 }
 
 }  // namespace
