@@ -1,3 +1,4 @@
+#include "game/ui/overlay_layout.h"
 #include "game/ui/assist_push_reward_panel.h"
 
 #include "engine/core/log.h"
@@ -21,17 +22,6 @@ QV_REGISTER_CLASS(AssistPushRewardPanel) {
       .property("status_label_path", &AssistPushRewardPanel::status_label_path)
       .property("compact_viewport_width", &AssistPushRewardPanel::compact_viewport_width);
 }
-
-namespace {
-
-void place_top_left(Control* control, Vector2 position, Vector2 size) {
-  for (Side side : {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM}) control->set_anchor(side, 0.0f, true);
-  control->set_custom_minimum_size(size);
-  control->set_size(size);
-  control->set_position(position);
-}
-
-}  // namespace
 
 AssistPushRewardPanel::AssistPushRewardPanel() = default;
 AssistPushRewardPanel::~AssistPushRewardPanel() = default;

@@ -9,6 +9,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/viewport.h"
 #include "engine/ui/button.h"
+#include "game/ui/overlay_layout.h"
 #include "game/ui/entry_button_placement.h"
 #include "game/ui/layout_safe_rect.h"
 #include "game/ui/level_hud.h"
@@ -18,21 +19,10 @@ namespace qv {
 
 namespace {
 
-/// Lower bound first: the lower bound wins when the bounds cross.
-float clamp_lower_first(float value, float lo, float hi) { return value < lo ? lo : (value > hi ? hi : value); }
-
 bool contains_rect(const Rect2& outer, const Rect2& inner) {
   constexpr float kTolerance = 0.01f;
   return inner.position.x >= outer.position.x - kTolerance && inner.position.y >= outer.position.y - kTolerance &&
          inner.end().x <= outer.end().x + kTolerance && inner.end().y <= outer.end().y + kTolerance;
-}
-
-/// Anchors `control` at its parent's top-left corner and gives it a position, size and least size.
-void place_top_left(Control* control, Vector2 position, Vector2 size) {
-  for (Side side : {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM}) control->set_anchor(side, 0.0f, true);
-  control->set_custom_minimum_size(size);
-  control->set_size(size);
-  control->set_position(position);
 }
 
 const char* const kRailOperations[] = {"get_button_count",   "get_preferred_button_size", "get_minimum_button_size",

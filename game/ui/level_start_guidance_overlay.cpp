@@ -1,3 +1,4 @@
+#include "game/ui/overlay_layout.h"
 #include "game/ui/level_start_guidance_overlay.h"
 
 #include <algorithm>
@@ -59,9 +60,6 @@ constexpr GuidanceSizes kCompactWithAssistPush{14, 12, 78, 220, 270, 170, 280, 2
 constexpr double kEntranceSeconds = 0.35;
 constexpr float kArrowAlong = 0.56f;
 
-/// Lower limit first: a value below it becomes it, else one above the upper limit becomes that.
-float clamp_lower_first(float value, float lo, float hi) { return value < lo ? lo : (value > hi ? hi : value); }
-
 Rect2 clamp_into(Rect2 rect, const Rect2& bounds) {
   rect.position.x = clamp_lower_first(rect.position.x, bounds.position.x, bounds.end().x - rect.size.x);
   rect.position.y = clamp_lower_first(rect.position.y, bounds.position.y, bounds.end().y - rect.size.y);
@@ -71,10 +69,7 @@ Rect2 clamp_into(Rect2 rect, const Rect2& bounds) {
 Rect2 shrink(const Rect2& rect, float by) { return {rect.position + Vector2(by), rect.size - Vector2(2.0f * by)}; }
 
 void place(Control* control, const Rect2& rect) {
-  for (Side side : {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM}) control->set_anchor(side, 0.0f, true);
-  control->set_custom_minimum_size(rect.size);
-  control->set_size(rect.size);
-  control->set_position(rect.position);
+  place_top_left(control, rect.position, rect.size);
   control->set_pivot_offset(rect.size * 0.5f);
 }
 

@@ -1,3 +1,4 @@
+#include "game/ui/overlay_layout.h"
 #include "game/ui/reward_hint_panel.h"
 
 #include <algorithm>
@@ -38,15 +39,6 @@ namespace {
 
 /// Halves away from zero, at least 1.
 int scaled_whole(float base, float scale) { return std::max(1, int(std::lround(base * scale))); }
-
-void place_top_left(Control* control, Vector2 position, Vector2 size) {
-  for (Side side : {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM}) control->set_anchor(side, 0.0f, true);
-  control->set_h_grow_direction(Control::GrowDirection::END);
-  control->set_v_grow_direction(Control::GrowDirection::END);
-  control->set_custom_minimum_size(size);
-  control->set_size(size);
-  control->set_position(position);
-}
 
 }  // namespace
 
