@@ -310,7 +310,10 @@ TEST(LevelHudLayout, ASafeRectInsetMovesTheRowAndResizingLaysOutAgain) {
 TEST(LevelHudLayout, AFailedContractCheckKeepsTheResultActionsWorking) {
   // The touch controls stand-in answers no usable rectangle: the top row is off, the results not.
   HudSceneHarness harness({1280, 720});
-  harness.boot([](Node& root) { HudSceneHarness::replace_child<FakeEntryPanel>(root, "RewardHintPanel"); });
+  harness.boot([](Node& root) {
+    HudSceneHarness::replace_child<Control>(root, "MobileControls");
+    HudSceneHarness::replace_child<FakeEntryPanel>(root, "RewardHintPanel");
+  });
   ASSERT_NE(harness.hud, nullptr);
   EXPECT_EQ(harness.log.count("LevelHUD requires MobileControls.get_layout_safe_rect() for top action layout."), 1);
   EXPECT_FALSE(harness.hud->is_top_layout_contract_valid());
