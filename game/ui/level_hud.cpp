@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/log.h"
 #include "engine/core/resource.h"
@@ -145,57 +146,40 @@ void LevelHUD::_connect_buttons() {
 
 // --- States -----------------------------------------------------------------------------------
 
-void LevelHUD::show_playing() {
-  if (!_has_required_nodes()) return;
-  _apply_completed_actions();
-  _top_objective_banner->show();
-  _bottom_prompt_strip->show();
-  _center_result_banner->hide();
-  _failed_result_texture->hide();
-  _completed_result_texture->hide();
-  _completion_actions->hide();
-  _result_bottom_reserve->hide();
-  _restore_result_layout();
-  _set_flash(Color(0, 0, 0, 0));
-}
+/// What one state shows, row by row in the order the rows are applied (the flash last).
+struct LevelHUD::StateView {
+  bool retry_actions;
+  std::optional<bool> objective_banner;  ///< Unset: left as it is.
+  bool prompt_strip, failed_picture, completed_picture, result_actions;
+  std::optional<Color> flash;            ///< Unset: left as it is.
+};
 
-void LevelHUD::show_result_pending() {
-  if (!_has_required_nodes()) return;
-  _apply_completed_actions();
-  _top_objective_banner->hide();
-  _bottom_prompt_strip->hide();
-  _center_result_banner->hide();
-  _failed_result_texture->hide();
-  _completed_result_texture->hide();
-  _completion_actions->hide();
-  _result_bottom_reserve->hide();
-  _restore_result_layout();
-}
+void LevelHUD::show_playing() { _show_state({false, true, true, false, false, false, Color(0, 0, 0, 0)}); }
+void LevelHUD::show_result_pending() { _show_state({false, false, false, false, false, false, std::nullopt}); }
+void LevelHUD::show_failed() { _show_state({true, std::nullopt, false, true, false, true, FAILED_FLASH}); }
+void LevelHUD::show_completed() { _show_state({false, std::nullopt, false, false, true, true, COMPLETED_FLASH}); }
 
-void LevelHUD::show_failed() {
+void LevelHUD::_show_state(const StateView& view) {
   if (!_has_required_nodes()) return;
-  _apply_failed_actions();
-  _bottom_prompt_strip->hide();
-  _center_result_banner->show();
-  _failed_result_texture->show();
-  _completed_result_texture->hide();
-  _completion_actions->show();
-  _apply_result_layout();
-  _set_flash(FAILED_FLASH);
-  _focus_primary_result_action();
-}
-
-void LevelHUD::show_completed() {
-  if (!_has_required_nodes()) return;
-  _apply_completed_actions();
-  _bottom_prompt_strip->hide();
-  _center_result_banner->show();
-  _failed_result_texture->hide();
-  _completed_result_texture->show();
-  _completion_actions->show();
-  _apply_result_layout();
-  _set_flash(COMPLETED_FLASH);
-  _focus_primary_result_action();
+  if (view.retry_actions)
+    _apply_failed_actions();
+  else
+    _apply_completed_actions();
+  if (view.objective_banner) _top_objective_banner->set_visible(*view.objective_banner);
+  _bottom_prompt_strip->set_visible(view.prompt_strip);
+  // The result display shows exactly when one of its pictures does.
+  _center_result_banner->set_visible(view.failed_picture || view.completed_picture);
+  _failed_result_texture->set_visible(view.failed_picture);
+  _completed_result_texture->set_visible(view.completed_picture);
+  _completion_actions->set_visible(view.result_actions);
+  if (view.result_actions) {
+    _apply_result_layout();
+  } else {
+    _result_bottom_reserve->hide();
+    _restore_result_layout();
+  }
+  if (view.flash) _set_flash(*view.flash);
+  if (view.result_actions) _focus_primary_result_action();
 }
 
 void LevelHUD::show_reset_feedback() {

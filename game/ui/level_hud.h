@@ -110,7 +110,10 @@ class LevelHUD : public Control, public LevelHudView {
   void _size_changed() override;
 
  private:
+  struct StateView;
+
   // Set-up and state steps.
+  void _show_state(const StateView& view);
   void _lookup_nodes();
   bool _has_required_nodes() const;
   void _capture_authored_positions();

@@ -22,13 +22,8 @@
 #include "game/ui/entry_button_placement.h"
 #include "game/ui/layout_safe_rect.h"
 #include "game/ui/level_hud.h"
+#include "tests/game/ui/ui_test_support.h"
 #include "tests/support/headless_stepper.h"
-
-namespace qv {
-inline void PrintTo(const Rect2& r, std::ostream* os) {
-  *os << "Rect2(" << r.position.x << ", " << r.position.y << ", " << r.size.x << ", " << r.size.y << ")";
-}
-}  // namespace qv
 
 namespace glm {
 inline void PrintTo(const vec2& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ")"; }
