@@ -1,4 +1,3 @@
-#include "game/ui/overlay_layout.h"
 #include "game/ui/assist_push_reward_panel.h"
 
 #include "engine/core/log.h"
@@ -8,8 +7,10 @@
 #include "engine/ui/label.h"
 #include "game/app/level_catalog.h"
 #include "game/ui/interface_click.h"
+#include "game/ui/overlay_layout.h"
 #include "game/ui/reward_hint_icon.h"
 #include "game/ui/translation_lookup.h"
+#include "game/ui/ui_text.h"
 
 namespace qv {
 
@@ -162,7 +163,7 @@ Rect2 AssistPushRewardPanel::get_entry_button_global_rect() const {
 // --- Contract ---------------------------------------------------------------------------------
 
 bool AssistPushRewardPanel::is_supported_level_key(const std::string& key) {
-  if (key.empty() || trim_whitespace(key) != key || !LevelCatalog::has_level_key(key)) return false;
+  if (key.empty() || ui_text::trim(key) != key || !LevelCatalog::has_level_key(key)) return false;
   const int first = LevelCatalog::get_order_for_key(FIRST_ASSIST_PUSH_LEVEL_KEY);
   return first >= LevelCatalog::FIRST_LEVEL_ORDER && LevelCatalog::get_order_for_key(key) >= first;
 }

@@ -9,11 +9,11 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/viewport.h"
 #include "engine/ui/button.h"
-#include "game/ui/overlay_layout.h"
 #include "game/ui/entry_button_placement.h"
 #include "game/ui/layout_safe_rect.h"
 #include "game/ui/level_hud.h"
 #include "game/ui/minigame_top_action_rail_contract.h"
+#include "game/ui/overlay_layout.h"
 
 namespace qv {
 

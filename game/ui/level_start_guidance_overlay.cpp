@@ -1,4 +1,3 @@
-#include "game/ui/overlay_layout.h"
 #include "game/ui/level_start_guidance_overlay.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "engine/ui/panels.h"
 #include "game/levels/level_manager.h"
 #include "game/ui/layout_safe_rect.h"
+#include "game/ui/overlay_layout.h"
 #include "game/ui/translation_lookup.h"
 
 namespace qv {

@@ -1,4 +1,3 @@
-#include "game/ui/overlay_layout.h"
 #include "game/ui/reward_hint_panel.h"
 
 #include <algorithm>
@@ -15,8 +14,10 @@
 #include "game/app/level_catalog.h"
 #include "game/ui/interface_click.h"
 #include "game/ui/layout_safe_rect.h"
+#include "game/ui/overlay_layout.h"
 #include "game/ui/reward_hint_icon.h"
 #include "game/ui/translation_lookup.h"
+#include "game/ui/ui_text.h"
 
 namespace qv {
 
@@ -133,8 +134,8 @@ void RewardHintPanel::hide_hint() {
 // --- Texts ------------------------------------------------------------------------------------
 
 std::string RewardHintPanel::_resolve_level(const std::string& requested, bool silent) {
-  std::string key = trim_whitespace(requested);
-  if (key.empty()) key = trim_whitespace(level_key);
+  std::string key = ui_text::trim(requested);
+  if (key.empty()) key = ui_text::trim(level_key);
   if (key.empty()) {
     if (!silent) log_error("RewardHintPanel requires a level_key before it can show hint text.");
     return {};
@@ -161,7 +162,7 @@ bool RewardHintPanel::_lookup_text(const std::string& key, std::string& out) {
 }
 
 std::string RewardHintPanel::get_hint_translation_key(const std::string& requested_level_key) {
-  if (is_direct_hint_mode()) return trim_whitespace(direct_hint_translation_key);
+  if (is_direct_hint_mode()) return ui_text::trim(direct_hint_translation_key);
   const std::string key = _resolve_level(requested_level_key, false);
   if (key.empty()) return {};
   return LevelCatalog::get_hint_translation_key_for_key(key);
@@ -206,7 +207,7 @@ void RewardHintPanel::show_hint(const std::string& requested_level_key) {
 
 void RewardHintPanel::_show_direct_hint() {
   _lookup_nodes();
-  const std::string key = trim_whitespace(direct_hint_translation_key);
+  const std::string key = ui_text::trim(direct_hint_translation_key);
   if (key.empty()) {
     log_error("RewardHintPanel direct mode requires direct_hint_translation_key.");
     return;
@@ -270,7 +271,7 @@ bool RewardHintPanel::_touch_layout() const {
   const SceneTree* tree = get_tree();
   if (!tree) return false;
   if (tree->os().has_feature("mobile")) return true;
-  return trim_whitespace(tree->os().get_environment(MOBILE_PREVIEW_ENV)) == "1";
+  return ui_text::trim(tree->os().get_environment(MOBILE_PREVIEW_ENV)) == "1";
 }
 
 bool RewardHintPanel::_usable_rect(Rect2& out) const {
@@ -393,7 +394,7 @@ bool RewardHintPanel::validate_authored_contract(const std::string& requested_le
   if (!_close_glyph) log_error("RewardHintPanel is missing HintOverlay/HintCard/CloseButton/CloseGlyph.");
   std::string text;
   if (is_direct_hint_mode()) {
-    const std::string key = trim_whitespace(direct_hint_translation_key);
+    const std::string key = ui_text::trim(direct_hint_translation_key);
     if (key.empty()) {
       log_error("RewardHintPanel direct mode requires direct_hint_translation_key.");
       return false;

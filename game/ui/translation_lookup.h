@@ -1,16 +1,12 @@
 #pragma once
-/// Text helpers of the in-level overlays: trimming and the translation lookup that tells a
-/// missing key (the tables answer the key itself) from an empty text.
+/// The translation lookup of the in-level overlays, which tells a missing key (the tables answer
+/// the key itself) from an empty text.
 
 #include <string>
-#include <string_view>
 
 namespace qv {
 
 class Node;
-
-/// `text` without surrounding white space.
-std::string trim_whitespace(std::string_view text);
 
 struct TranslationLookup {
   enum Status { FOUND, EMPTY, MISSING };
