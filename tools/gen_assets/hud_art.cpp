@@ -111,16 +111,21 @@ auto segment(float ax, float ay, float bx, float by, float half_width) {
   };
 }
 
-/// A convex polygon given clockwise on screen (y down).
+/// A convex polygon, its corners in either winding.
 auto polygon(std::vector<std::array<float, 2>> points) {
-  return [points](float px, float py) {
+  float area = 0.0f;
+  for (size_t i = 0; i < points.size(); ++i) {
+    auto a = points[i], b = points[(i + 1) % points.size()];
+    area += a[0] * b[1] - b[0] * a[1];
+  }
+  const float outward = area > 0.0f ? 1.0f : -1.0f;  // y runs down the image
+  return [points, outward](float px, float py) {
     float inside = -1e9f;
     for (size_t i = 0; i < points.size(); ++i) {
       auto a = points[i], b = points[(i + 1) % points.size()];
       float ex = b[0] - a[0], ey = b[1] - a[1];
       float len = std::max(length2(ex, ey), 1e-6f);
-      // Outward normal of a clockwise (screen) edge.
-      float nx = -ey / len, ny = ex / len;
+      float nx = ey / len * outward, ny = -ex / len * outward;
       inside = std::max(inside, (px - a[0]) * nx + (py - a[1]) * ny);
     }
     return inside;
