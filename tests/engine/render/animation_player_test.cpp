@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/node3d.h"
-#include "engine/core/packed_scene.h"
+#include "engine/core/scene_file.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/animation.h"
 #include "engine/render/animation_player.h"
@@ -194,7 +194,7 @@ TEST(AnimationPlayerScene, ClipsAuthoredInlineJoinTheDefaultLibraryByName) {
       { "type": "Animation", "settings": { "resource_name": "show", "length": 5.0, "tracks": [
         { "type": "value", "path": ".:name", "keys": [ { "time": 0.0, "value": "A" } ] } ] } } ] } } ] } })");
   std::string error;
-  auto scene = PackedScene::from_json(document, "inline clips", nullptr, error);
+  auto scene = SceneFile::from_json(document, "inline clips", nullptr, error);
   ASSERT_NE(scene, nullptr) << error;
   std::unique_ptr<Node> root = scene->instantiate();
   auto* player = root->get_node_as<AnimationPlayer>(NodePath("AnimationPlayer"));
