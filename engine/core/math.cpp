@@ -83,5 +83,8 @@ Quaternion basis_to_quaternion(const Basis& basis) { return glm::normalize(glm::
 std::string to_string(const Vector2& v) { return fmt::format("({}, {})", v.x, v.y); }
 std::string to_string(const Vector3& v) { return fmt::format("({}, {}, {})", v.x, v.y, v.z); }
 std::string to_string(const Color& c) { return fmt::format("({}, {}, {}, {})", c.r, c.g, c.b, c.a); }
+std::string to_string(const Rect2& r) {
+  return fmt::format("[P: {}, S: {}]", to_string(r.position), to_string(r.size));
+}
 
 }  // namespace qv

@@ -119,5 +119,7 @@ inline bool is_equal_approx(float a, float b, float eps = 1e-5f) { return std::a
 std::string to_string(const Vector2& v);
 std::string to_string(const Vector3& v);
 std::string to_string(const Color& c);
+/// "[P: (x, y), S: (w, h)]".
+std::string to_string(const Rect2& r);
 
 }  // namespace qv

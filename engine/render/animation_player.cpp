@@ -16,6 +16,7 @@ QV_REGISTER_CLASS(AnimationPlayer) {
   c.property("root_node", &AnimationPlayer::root_node);
   c.property("speed_scale", &AnimationPlayer::speed_scale);
   c.property("libraries", &AnimationPlayer::set_libraries_data, &AnimationPlayer::get_libraries_data);
+  c.property("animations", &AnimationPlayer::set_default_clips, &AnimationPlayer::get_default_clips);
 }
 
 // --- Libraries ---------------------------------------------------------------------------------
@@ -74,6 +75,23 @@ void AnimationPlayer::set_libraries_data(const Dictionary& data) {
     }
     add_animation_library(name, lib);
   }
+}
+
+std::vector<std::shared_ptr<Animation>> AnimationPlayer::get_default_clips() const {
+  std::vector<std::shared_ptr<Animation>> clips;
+  if (auto library = get_animation_library(""))
+    for (const std::string& name : library->get_animation_list()) clips.push_back(library->get_animation(name));
+  return clips;
+}
+
+void AnimationPlayer::set_default_clips(const std::vector<std::shared_ptr<Animation>>& clips) {
+  auto library = get_animation_library("");
+  if (!library) {
+    library = std::make_shared<AnimationLibrary>();
+    add_animation_library("", library);
+  }
+  for (const auto& clip : clips)
+    if (clip) library->add_animation(clip->resource_name, clip);
 }
 
 std::shared_ptr<Animation> AnimationPlayer::get_animation(const std::string& name) const {

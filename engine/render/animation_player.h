@@ -46,6 +46,10 @@ class AnimationPlayer : public Node {
   /// Scene-file form of the libraries: name -> library.
   Dictionary get_libraries_data() const;
   void set_libraries_data(const Dictionary& data);
+  /// Scene-file form of the default library's clips, each named by its resource_name; the
+  /// library is made when missing.
+  std::vector<std::shared_ptr<Animation>> get_default_clips() const;
+  void set_default_clips(const std::vector<std::shared_ptr<Animation>>& clips);
 
   /// Clips by full name: "clip" in the default library, "lib/clip" in another.
   bool has_animation(const std::string& name) const { return get_animation(name) != nullptr; }

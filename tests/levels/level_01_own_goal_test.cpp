@@ -9,11 +9,15 @@
 
 #include "engine/app/application.h"
 #include "engine/core/input.h"
+#include "engine/core/input_event.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_body3d.h"
 #include "game/app/level_progress_store.h"
 #include "game/levels/level_manager.h"
+#include "game/ui/hud_icon_button.h"
+#include "game/ui/level_hud.h"
+#include "game/ui/level_start_guidance_overlay.h"
 
 namespace qv {
 namespace {
@@ -29,6 +33,7 @@ class Level01Test : public ::testing::Test {
     _home = pattern;
     if (const char* old = std::getenv("XDG_DATA_HOME")) _old_home = old, _had_home = true;
     setenv("XDG_DATA_HOME", _home.c_str(), 1);
+    if (touch_layout()) setenv("QUORVEL_MOBILE_PREVIEW", "1", 1);
 
     AppOptions options;
     options.headless = true;
@@ -41,17 +46,23 @@ class Level01Test : public ::testing::Test {
     ASSERT_NE(level, nullptr);
     ball = level->get_node_as<RigidBody3D>(NodePath("Gameplay/Ball"));
     player = level->get_node_as<Node3D>(NodePath("Gameplay/Player"));
+    hud = level->get_node_as<LevelHUD>(NodePath("UI/HUD"));
     ASSERT_NE(ball, nullptr);
     ASSERT_NE(player, nullptr);
+    ASSERT_NE(hud, nullptr);
     step(30);  // the ball settles on the pitch
   }
   void TearDown() override {
     app.reset();
     if (_had_home) setenv("XDG_DATA_HOME", _old_home.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
+    unsetenv("QUORVEL_MOBILE_PREVIEW");
     std::error_code ec;
     std::filesystem::remove_all(_home, ec);
   }
+
+  /// The phone preview on a desktop: touch controls and the level-start guidance.
+  virtual bool touch_layout() const { return false; }
 
   void step(int frames) {
     for (int i = 0; i < frames; ++i) tree->iteration(kFrame);
@@ -75,7 +86,26 @@ class Level01Test : public ::testing::Test {
     tap("approach_ball");
     tree->input().action_press("kick");
     step(int(hold_seconds / kFrame));
+    // The charge bar shows the charge while the kick is held.
+    EXPECT_TRUE(hud_node("KickChargeBarRoot")->is_visible());
+    EXPECT_NEAR(hud_node("KickChargeBarRoot/KickChargeBarFrame/KickChargeBarTrack/KickChargeBarFillClip")
+                    ->get_anchor(SIDE_RIGHT),
+                std::min(1.0, hold_seconds), 0.05);
     tree->input().action_release("kick");
+    step(1);
+    EXPECT_FALSE(hud_node("KickChargeBarRoot")->is_visible()) << "released: the bar hides";
+  }
+  Control* hud_node(const std::string& path) const { return hud->get_node_as<Control>(NodePath(path)); }
+  /// Presses a result action as a mouse player does.
+  void click(const std::string& path) {
+    const Vector2 at = hud_node(path)->get_global_rect().center();
+    for (bool pressed : {true, false}) {
+      InputEventMouseButton e;
+      e.position = at;
+      e.button_index = MouseButton::LEFT;
+      e.pressed = pressed;
+      tree->dispatch_input(e);
+    }
   }
   std::string progress_file_text() const {
     std::ifstream in(_home + "/quorvel/level_progress.json");
@@ -87,6 +117,7 @@ class Level01Test : public ::testing::Test {
   std::unique_ptr<Application> app;
   SceneTree* tree = nullptr;
   LevelManager* level = nullptr;
+  LevelHUD* hud = nullptr;
   RigidBody3D* ball = nullptr;
   Node3D* player = nullptr;
 
@@ -98,6 +129,8 @@ class Level01Test : public ::testing::Test {
 
 TEST_F(Level01Test, KickIntoTheTargetGoalCompletesAndSavesProgress) {
   EXPECT_EQ(level->get_level_state(), LevelManager::PLAYING);
+  EXPECT_TRUE(hud_node("TopObjectiveBanner")->is_visible_in_tree()) << "the objective banner opens the level";
+  EXPECT_FALSE(hud_node("CompletionActions")->is_visible());
   EXPECT_NEAR(ball->get_global_position().y, 0.33f, 0.05f) << "the ball rests on the baked pitch collision";
   kick_towards(0.0f, 0.9);
   ASSERT_EQ(play_until_judged(4.0), LevelManager::COMPLETED) << "ball at " << ball->get_global_position().z;
@@ -108,6 +141,28 @@ TEST_F(Level01Test, KickIntoTheTargetGoalCompletesAndSavesProgress) {
   const std::string saved = progress_file_text();
   EXPECT_NE(saved.find("level_01"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"highest_unlocked_level\": 2"), std::string::npos) << saved;
+
+  EXPECT_TRUE(hud_node("CenterResultBanner/CompletedResultTexture")->is_visible_in_tree());
+  auto* next = hud->get_node_as<HudIconButton>(NodePath("CompletionActions/NextLevelButton"));
+  EXPECT_TRUE(next->is_visible_in_tree()) << "level 01 has a next level";
+  EXPECT_FALSE(next->is_disabled());
+  EXPECT_FALSE(hud->is_retry_action_active());
+}
+
+TEST_F(Level01Test, KickIntoTheOwnGoalFailsAndRetryResetsTheLevel) {
+  kick_towards(180.0f, 0.9);
+  ASSERT_EQ(play_until_judged(4.0), LevelManager::FAILED) << "ball at " << ball->get_global_position().z;
+  EXPECT_TRUE(hud_node("CenterResultBanner/FailedResultTexture")->is_visible_in_tree());
+  EXPECT_TRUE(hud->is_retry_action_active()) << "the next-level button offers Retry";
+  EXPECT_FALSE(hud_node("TopObjectiveBanner")->is_visible());
+
+  click("CompletionActions/NextLevelButton");
+  step(10);
+  EXPECT_EQ(level->get_level_state(), LevelManager::PLAYING);
+  EXPECT_TRUE(hud_node("TopObjectiveBanner")->is_visible());
+  EXPECT_FALSE(hud_node("CompletionActions")->is_visible());
+  const Vector3 spawn = level->get_node_as<Node3D>(NodePath("Gameplay/BallSpawn"))->get_global_position();
+  EXPECT_LT(glm::length(ball->get_global_position() - spawn), 0.1f);
 }
 
 // The weakest charge that still scores and the strongest that stops short, so any change of the
@@ -150,6 +205,31 @@ TEST_F(Level01Test, BallSentOutOfBoundsComesBack) {
   const Vector3 spawn = level->get_node_as<Node3D>(NodePath("Gameplay/BallSpawn"))->get_global_position();
   EXPECT_LT(glm::length(ball->get_global_position() - spawn), 0.1f);
   EXPECT_EQ(level->get_level_state(), LevelManager::PLAYING);
+}
+
+class Level01TouchLayoutTest : public Level01Test {
+ protected:
+  bool touch_layout() const override { return true; }
+};
+
+TEST_F(Level01TouchLayoutTest, TheGuidanceToursTheScreenAtStartAndAgainAfterAFailure) {
+  auto* guidance = hud->get_node_as<LevelStartGuidanceOverlay>(NodePath("LevelStartGuidanceOverlay"));
+  ASSERT_NE(guidance, nullptr);
+  ASSERT_TRUE(guidance->is_contract_valid());
+  ASSERT_TRUE(guidance->is_running()) << "the tour opens the level on a touch layout";
+  EXPECT_EQ(guidance->get_guidance_sequence_keys(), (std::vector<std::string>{"objective", "hint", "reset", "kick"}));
+  EXPECT_EQ(guidance->get_active_guidance_key(), "objective");
+  step(int(5.0 / kFrame));
+  EXPECT_EQ(guidance->get_active_guidance_key(), "hint") << "each callout lives five seconds";
+
+  kick_towards(180.0f, 0.9);
+  ASSERT_EQ(play_until_judged(4.0), LevelManager::FAILED);
+  EXPECT_FALSE(guidance->is_running()) << "the failure hides the tour";
+  click("CompletionActions/NextLevelButton");
+  step(10);
+  ASSERT_EQ(level->get_level_state(), LevelManager::PLAYING);
+  EXPECT_TRUE(guidance->is_running()) << "Retry brings the tour back";
+  EXPECT_EQ(guidance->get_active_guidance_key(), "objective");
 }
 
 }  // namespace

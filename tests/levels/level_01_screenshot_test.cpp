@@ -15,6 +15,7 @@
 #include "engine/render/camera3d.h"
 #include "engine/render/render_module.h"
 #include "engine/render/texture.h"
+#include "engine/ui/canvas_item.h"
 #include "tests/support/xvfb_session.h"
 
 namespace qv {
@@ -97,6 +98,10 @@ TEST(Level01ScreenshotTest, StadiumPlayerBallAndBothGoalsAreDrawnWhereTheCameraS
   SceneTree& tree = *app->tree();
   Node* level = tree.get_current_scene();
   ASSERT_NE(level, nullptr);
+  // The 3D objects are checked on their own: the HUD at this small size would cover the goals.
+  auto* ui = level->get_node_as<CanvasLayer>(NodePath("UI"));
+  ASSERT_NE(ui, nullptr);
+  ui->hide();
   auto* renderer = tree.find_extension<RenderServer>();
   ASSERT_TRUE(renderer && renderer->uses_gl());
   auto* camera = dynamic_cast<Camera3D*>(tree.get_root()->get_camera_3d());

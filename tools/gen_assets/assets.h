@@ -14,5 +14,6 @@ bool write_touch_controls(const std::string& out_root);
 bool write_loading_ball(const std::string& out_root);
 bool write_marker_props(const std::string& out_root);
 bool write_menu_art(const std::string& out_root);
+bool write_hud_art(const std::string& out_root);
 
 }  // namespace gen

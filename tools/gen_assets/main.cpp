@@ -26,5 +26,6 @@ int main(int argc, char** argv) {
             gen::write_loading_ball(root);
   ok = ok && gen::write_marker_props(root);
   ok = gen::write_menu_art(root) && ok;
+  ok = ok && gen::write_hud_art(root);
   return ok ? 0 : 1;
 }

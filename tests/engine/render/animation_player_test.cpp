@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 #include "engine/core/node3d.h"
+#include "engine/core/scene_file.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/animation.h"
 #include "engine/render/animation_player.h"
@@ -182,6 +185,23 @@ TEST_F(AnimationPlayerTest, LibrariesByNameAndMissingClips) {
   player->play("jump");
   EXPECT_FALSE(player->is_playing());
   EXPECT_TRUE(log.contains("jump"));
+}
+
+TEST(AnimationPlayerScene, ClipsAuthoredInlineJoinTheDefaultLibraryByName) {
+  const nlohmann::json document = nlohmann::json::parse(R"({ "root": {
+    "name": "Overlay", "type": "Node",
+    "children": [ { "name": "AnimationPlayer", "type": "AnimationPlayer", "settings": { "animations": [
+      { "type": "Animation", "settings": { "resource_name": "show", "length": 5.0, "tracks": [
+        { "type": "value", "path": ".:name", "keys": [ { "time": 0.0, "value": "A" } ] } ] } } ] } } ] } })");
+  std::string error;
+  auto scene = SceneFile::from_json(document, "inline clips", nullptr, error);
+  ASSERT_NE(scene, nullptr) << error;
+  std::unique_ptr<Node> root = scene->instantiate();
+  auto* player = root->get_node_as<AnimationPlayer>(NodePath("AnimationPlayer"));
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(player->has_animation("show"));
+  EXPECT_FLOAT_EQ(player->get_animation("show")->length, 5.0f);
+  EXPECT_EQ(player->get_default_clips().size(), 1u);
 }
 
 TEST_F(AnimationPlayerTest, BoneTracksPoseTheSkeleton) {
