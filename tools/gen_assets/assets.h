@@ -13,5 +13,6 @@ bool write_props(const std::string& out_root);
 bool write_touch_controls(const std::string& out_root);
 bool write_loading_ball(const std::string& out_root);
 bool write_marker_props(const std::string& out_root);
+bool write_rule_props(const std::string& out_root);
 
 }  // namespace gen

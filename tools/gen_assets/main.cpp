@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
             gen::write_ball_and_goal(root) && gen::write_props(root) && gen::write_touch_controls(root) &&
             gen::write_loading_ball(root);
   ok = ok && gen::write_marker_props(root);
+  ok = ok && gen::write_rule_props(root);
   return ok ? 0 : 1;
 }

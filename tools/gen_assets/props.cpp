@@ -9,38 +9,10 @@
 
 #include "tools/gen_assets/assets.h"
 #include "tools/gen_assets/gltf_builder.h"
+#include "tools/gen_assets/prop_builder.h"
 
 namespace gen {
 namespace {
-
-struct Palette {
-  std::map<std::string, int> ids;
-  GltfBuilder* gb;
-  int operator()(const std::string& name, vec4 color, float metallic = 0.0f, float roughness = 0.6f, vec3 emissive = vec3(0)) {
-    auto it = ids.find(name);
-    if (it != ids.end()) return it->second;
-    return ids[name] = gb->add_material({name, color, metallic, roughness, emissive});
-  }
-};
-
-using Parts = std::vector<std::pair<Geometry, int>>;
-
-/// One model: a root node holding one mesh node per named part (no root node for an empty name:
-/// the parts then sit right below the instanced model).
-bool write_prop(const std::string& path, const std::string& root_name,
-                const std::function<void(GltfBuilder&, Palette&, int root)>& build) {
-  GltfBuilder gb;
-  Palette pal{{}, &gb};
-  int root = root_name.empty() ? -1 : gb.add_node(root_name);
-  build(gb, pal, root);
-  return gb.write_glb(path);
-}
-
-void mesh_node(GltfBuilder& gb, int parent, const std::string& name, const Parts& parts, vec3 at = vec3(0.0f)) {
-  std::vector<std::pair<const Geometry*, int>> prims;
-  for (const auto& [g, m] : parts) prims.emplace_back(&g, m);
-  gb.add_node(name, parent, at, quat(1, 0, 0, 0), gb.add_mesh(name, prims));
-}
 
 // Seven-segment layout: a b c d e f g (top, upper right, lower right, bottom, lower left, upper left, middle).
 const char* kSegments[10] = {"abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg"};
