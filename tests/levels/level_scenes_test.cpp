@@ -62,7 +62,9 @@ TEST_P(LevelScenesTest, BootsLeadsToTheNextAndItsTwinBootsTheSameLevel) {
     LevelSession session(record.scene_path);
     ASSERT_TRUE(session.booted()) << record.scene_path;
     EXPECT_EQ(session.level()->level_key, record.key);
-    if (i + 1 < levels.size()) EXPECT_EQ(session.level()->next_level_scene_path, levels[i + 1].scene_path);
+    if (i + 1 < levels.size()) {
+      EXPECT_EQ(session.level()->next_level_scene_path, levels[i + 1].scene_path);
+    }
     EXPECT_EQ(rule_goals_with_authored_feedback_looks(session.level()), std::vector<std::string>{});
   }
   ASSERT_TRUE(scene_exists(record.minigame_scene_path));
