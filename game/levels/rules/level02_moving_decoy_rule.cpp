@@ -5,8 +5,8 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_body3d.h"
+#include "game/gameplay/ball_interfaces.h"
 #include "game/levels/kick_direction_checker.h"
-#include "game/levels/level_scene_contracts.h"
 #include "game/levels/moving_decoy_keeper.h"
 
 namespace qv {

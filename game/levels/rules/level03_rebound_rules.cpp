@@ -3,9 +3,9 @@
 #include "engine/core/log.h"
 #include "engine/physics/area3d.h"
 #include "engine/physics/physics_body3d.h"
+#include "game/gameplay/ball_interfaces.h"
 #include "game/levels/bounce_wall.h"
 #include "game/levels/hidden_goal_activator.h"
-#include "game/levels/level_scene_contracts.h"
 #include "game/levels/pressure_button.h"
 
 namespace qv {
@@ -61,7 +61,7 @@ void HiddenGoalReboundRule::_on_ball_redirected(RigidBody3D* ball) {
   if (ball) _redirected_balls.insert(ball->get_instance_id());
 }
 
-void HiddenGoalReboundRule::_on_hidden_goal_entered(int, Node3D* ball, Area3D* trigger, int64_t) {
+void HiddenGoalReboundRule::_on_hidden_goal_entered(GoalType, Node3D* ball, Area3D* trigger, int64_t) {
   if (!_is_level_playing()) return;
   if (!_is_ball(ball)) return;
   Node3D* goal = trigger ? dynamic_cast<Node3D*>(trigger->get_parent()) : nullptr;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/math.h"
+#include "game/gameplay/goal_interfaces.h"
 #include "game/levels/rules/level_rule.h"
 
 namespace qv {
@@ -38,7 +39,7 @@ class HiddenGoalReboundRule : public LevelRule {
  private:
   void _connect_bounce_walls(Node* node, int& count);
   void _on_ball_redirected(RigidBody3D* ball);
-  void _on_hidden_goal_entered(int goal_type, Node3D* ball, Area3D* trigger, int64_t event_physics_frame);
+  void _on_hidden_goal_entered(GoalType goal_type, Node3D* ball, Area3D* trigger, int64_t event_physics_frame);
 
   WeakRef<Area3D> _hidden_goal_area;
   WeakRef<Node> _bounce_walls_root;

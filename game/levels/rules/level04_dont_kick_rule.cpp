@@ -8,6 +8,7 @@
 #include "engine/physics/character_body3d.h"
 #include "engine/physics/collision_shape3d.h"
 #include "engine/physics/shape3d.h"
+#include "game/gameplay/goal_interfaces.h"
 #include "game/goals/trigger_volumes.h"
 #include "game/levels/level_manager.h"
 

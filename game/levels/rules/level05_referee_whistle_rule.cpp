@@ -3,6 +3,7 @@
 #include "engine/audio/audio_stream_player.h"
 #include "engine/core/log.h"
 #include "engine/physics/area3d.h"
+#include "game/gameplay/goal_interfaces.h"
 #include "game/goals/trigger_volumes.h"
 
 namespace qv {

@@ -6,11 +6,11 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/area3d.h"
 #include "engine/render/cpu_particles3d.h"
-#include "game/goals/body_identity.h"
+#include "game/gameplay/body_identity.h"
+#include "game/gameplay/feedback_sound.h"
+#include "game/gameplay/goal_interfaces.h"
 #include "game/goals/trigger_volumes.h"
 #include "game/levels/level_manager.h"
-#include "game/levels/rearmable.h"
-#include "game/player/feedback_sound.h"
 
 namespace qv {
 

@@ -93,8 +93,7 @@ class LevelRule : public Node {
   /// Connects `method` of this rule to `signal` unless it already is.
   template <typename Rule, typename... Args, typename... MArgs>
   void _connect_once(Signal<Args...>& signal, void (Rule::*method)(MArgs...)) {
-    auto* self = static_cast<Rule*>(this);
-    if (!signal.is_connected(self, method)) signal.connect(self, method);
+    signal.connect_once(static_cast<Rule*>(this), method);
   }
 
  private:
