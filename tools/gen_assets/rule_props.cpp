@@ -1,6 +1,6 @@
 // Props of the rule levels: bounce walls, the hidden goal's marker, the floor button, the
-// referee, door signs with block-letter words, closed and open goal looks and the equation's
-// whistle hint. Each stands on y = 0 and faces +z, like the other props.
+// referee, door signs with block-letter words, closed and open goal looks and the tutorial's
+// guides. Each stands on y = 0 and faces +z, like the other props.
 
 #include <string>
 
@@ -160,6 +160,24 @@ bool write_rule_props(const std::string& out_root) {
     frame.append(box({0.1f, 2.3f, 0.1f}, {3.1f, 1.15f, 0.1f}));
     frame.append(box({6.3f, 0.1f, 0.1f}, {0, 2.32f, 0.1f}));
     mesh_node(gb, root, "GlowFrame", {{frame, glow}});
+  });
+  // Tutorial guides: a glowing ground ring with an upright chevron, and a big arrow pointing down.
+  ok &= write_prop(dir + "guide_ring.glb", "GuideRing", [](GltfBuilder& gb, Palette& pal, int root) {
+    int glow = pal("M_GuideGlow", {0.35f, 0.85f, 1.0f, 1}, 0, 0.3f, {0.3f, 0.8f, 1.0f});
+    Geometry ring;
+    ring.append(torus(1.0f, 0.07f, 40, 8), translate({0, 0.05f, 0}));
+    Geometry chevron;
+    chevron.append(bar({-0.35f, 1.6f, 0}, {0, 1.2f, 0}, 0.12f));
+    chevron.append(bar({0.35f, 1.6f, 0}, {0, 1.2f, 0}, 0.12f));
+    mesh_node(gb, root, "GuideRingGlow", {{ring, glow}, {chevron, glow}});
+  });
+  ok &= write_prop(dir + "guide_arrow.glb", "GuideArrow", [](GltfBuilder& gb, Palette& pal, int root) {
+    int glow = pal("M_GuideArrowGlow", {1.0f, 0.85f, 0.25f, 1}, 0, 0.3f, {1.0f, 0.75f, 0.2f});
+    Geometry arrow;
+    arrow.append(box({0.3f, 0.9f, 0.3f}, {0, 0.95f, 0}));
+    arrow.append(bar({-0.45f, 0.8f, 0}, {0, 0.2f, 0}, 0.22f));
+    arrow.append(bar({0.45f, 0.8f, 0}, {0, 0.2f, 0}, 0.22f));
+    mesh_node(gb, root, "GuideArrowGlow", {{arrow, glow}});
   });
   return ok;
 }
