@@ -47,8 +47,10 @@ class Level01Test : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    if (_had_home) setenv("XDG_DATA_HOME", _old_home.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (_had_home)
+      setenv("XDG_DATA_HOME", _old_home.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
     std::error_code ec;
     std::filesystem::remove_all(_home, ec);
   }

@@ -188,7 +188,8 @@ TEST(Level01ScreenshotTest, StadiumPlayerBallAndBothGoalsAreDrawnWhereTheCameraS
     auto shown = frame();
     ASSERT_TRUE(shown);
     for (float x : {-3.0f, 3.0f}) {
-      const Vector2 at = camera->unproject_position(node(frames[i].goal)->get_global_transform().xform({x, 1.1f, 0.0f}));
+      const Vector2 at =
+          camera->unproject_position(node(frames[i].goal)->get_global_transform().xform({x, 1.1f, 0.0f}));
       for (int y = int(at.y) - 4; y <= int(at.y) + 4; ++y)
         for (int px = int(at.x) - 3; px <= int(at.x) + 3; ++px) {
           if (px < 0 || y < 0 || px >= kWidth || y >= kHeight) continue;

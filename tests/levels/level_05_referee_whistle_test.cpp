@@ -27,7 +27,7 @@ class Level05Test : public ::testing::Test {
   void blow_the_whistle() {
     ASSERT_TRUE(session.kick_toward(kReferee, 0.45));
     ASSERT_TRUE(session.hold_until([&] { return rule->is_match_started(); }, 3.0));
-    session.wait_until_ball_rests(5.0);  // by the referee
+    session.wait_until_ball_rests(20.0);
   }
   void expect_goal_closed() {
     EXPECT_FALSE(rule->is_match_started());

@@ -75,8 +75,8 @@ TEST_P(LevelScenesTest, BootsLeadsToTheNextAndItsTwinBootsTheSameLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalog, LevelScenesTest, ::testing::ValuesIn(built_levels()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                           return LevelCatalog::LEVELS()[info.param].key;
+                         [](const ::testing::TestParamInfo<size_t>& param) {
+                           return LevelCatalog::LEVELS()[param.param].key;
                          });
 
 }  // namespace
