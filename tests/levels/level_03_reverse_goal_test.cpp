@@ -1,4 +1,4 @@
-// Level 3.2 played as a player would: stepping on the floor button arms the hidden goal behind
+// Level 3.2 played as a player would: stepping on the floor button arms the hidden goal beside
 // the start, and the bounce wall then sends the ball into it.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace qv::test {
 namespace {
 
-constexpr Vector3 kButton{-5.0f, 0.0f, 8.0f};
+constexpr Vector3 kButton{-3.5f, 0.0f, 0.5f};
 constexpr Vector3 kWallFace{-5.8f, 0.0f, -3.0f};
 constexpr Vector3 kHiddenGoal{9.0f, 0.0f, 4.0f};
 constexpr Vector3 kBigGoal{0.0f, 0.0f, -12.0f};
