@@ -17,6 +17,7 @@
 #include "engine/render/camera3d.h"
 #include "engine/render/render_module.h"
 #include "engine/render/texture.h"
+#include "tests/support/frame_compare.h"
 #include "tests/support/xvfb_session.h"
 
 namespace qv {
@@ -24,17 +25,6 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
-
-int changed_pixels(const Image& a, const Image& b, Vector2 centre, int radius) {
-  const int cx = int(centre.x), cy = int(centre.y);
-  int changed = 0;
-  for (int y = std::max(cy - radius, 0); y <= std::min(cy + radius, a.get_height() - 1); ++y)
-    for (int x = std::max(cx - radius, 0); x <= std::min(cx + radius, a.get_width() - 1); ++x) {
-      Color p = a.get_pixel(x, y), q = b.get_pixel(x, y);
-      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 0.06f) ++changed;
-    }
-  return changed;
-}
 
 struct Prop {
   const char* node;  ///< Hidden for the reference frame.
@@ -92,7 +82,7 @@ TEST_P(RuleLevelsScreenshotTest, PropsAreDrawnWhereTheCameraSeesThemAtLevelStart
     object->hide();
     auto hidden = frame();
     object->show();
-    EXPECT_GE(changed_pixels(*shown, *hidden, at, 4), 9) << "too little changes around " << to_string(at);
+    EXPECT_GE(test::changed_pixels(*shown, *hidden, at, 4), 9) << "too little changes around " << to_string(at);
   }
   app.reset();
   std::error_code ec;

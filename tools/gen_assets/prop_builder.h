@@ -43,4 +43,15 @@ inline void mesh_node(GltfBuilder& gb, int parent, const std::string& name, cons
   gb.add_node(name, parent, at, quat(1, 0, 0, 0), gb.add_mesh(name, prims));
 }
 
+/// A door panel with its knob in a wooden frame, 2.3 m tall, facing +z.
+inline void door_frame_node(GltfBuilder& gb, int parent, int frame_material, int door_material) {
+  Geometry f;
+  f.append(box({0.12f, 2.2f, 0.15f}, {-0.56f, 1.1f, 0}));
+  f.append(box({0.12f, 2.2f, 0.15f}, {0.56f, 1.1f, 0}));
+  f.append(box({1.24f, 0.12f, 0.15f}, {0, 2.26f, 0}));
+  Geometry panel = box({1.0f, 2.15f, 0.06f}, {0, 1.075f, 0});
+  Geometry knob = sphere(0.04f, 10, 6, {0.38f, 1.05f, 0.06f});
+  mesh_node(gb, parent, "DoorFrame", {{f, frame_material}, {panel, door_material}, {knob, frame_material}});
+}
+
 }  // namespace gen

@@ -96,13 +96,7 @@ bool write_props(const std::string& out_root) {
   ok &= write_prop(dir + "door_sign.glb", "DoorSign", [](GltfBuilder& gb, Palette& pal, int root) {
     int frame = pal("M_DoorFrame", {0.45f, 0.3f, 0.18f, 1}), door = pal("M_DoorPanel", {0.2f, 0.52f, 0.78f, 1}),
         board = pal("M_SignBoard", {0.97f, 0.95f, 0.86f, 1}), mark = pal("M_SignMark", {0.18f, 0.62f, 0.3f, 1});
-    Geometry f;
-    f.append(box({0.12f, 2.2f, 0.15f}, {-0.56f, 1.1f, 0}));
-    f.append(box({0.12f, 2.2f, 0.15f}, {0.56f, 1.1f, 0}));
-    f.append(box({1.24f, 0.12f, 0.15f}, {0, 2.26f, 0}));
-    Geometry panel = box({1.0f, 2.15f, 0.06f}, {0, 1.075f, 0});
-    Geometry knob = sphere(0.04f, 10, 6, {0.38f, 1.05f, 0.06f});
-    mesh_node(gb, root, "DoorFrame", {{f, frame}, {panel, door}, {knob, frame}});
+    door_frame_node(gb, root, frame, door);
     Geometry sign = box({0.9f, 0.4f, 0.05f}, {0, 2.6f, 0.05f});
     Geometry arrow;
     arrow.append(box({0.4f, 0.08f, 0.02f}, {-0.05f, 2.6f, 0.085f}));

@@ -64,13 +64,7 @@ bool door_sign(const std::string& path, const std::string& root_name, const std:
   return write_prop(path, root_name, [&](GltfBuilder& gb, Palette& pal, int root) {
     int frame = pal("M_DoorFrame", {0.45f, 0.3f, 0.18f, 1}), door = pal("M_DoorPanel_" + word, door_color),
         board = pal("M_SignBoard", {0.97f, 0.95f, 0.86f, 1}), ink = pal("M_SignInk", {0.1f, 0.12f, 0.16f, 1});
-    Geometry f;
-    f.append(box({0.12f, 2.2f, 0.15f}, {-0.56f, 1.1f, 0}));
-    f.append(box({0.12f, 2.2f, 0.15f}, {0.56f, 1.1f, 0}));
-    f.append(box({1.24f, 0.12f, 0.15f}, {0, 2.26f, 0}));
-    Geometry panel = box({1.0f, 2.15f, 0.06f}, {0, 1.075f, 0});
-    Geometry knob = sphere(0.04f, 10, 6, {0.38f, 1.05f, 0.06f});
-    mesh_node(gb, root, "DoorFrame", {{f, frame}, {panel, door}, {knob, frame}});
+    door_frame_node(gb, root, frame, door);
     Geometry sign = box({1.3f, 0.5f, 0.05f}, {0, 2.62f, 0.05f});
     Geometry letters;
     letters.append(block_word(word, 0.07f), translate({0, 2.445f, 0.08f}));
