@@ -165,7 +165,7 @@ bool write_rule_props(const std::string& out_root) {
     chevron.append(bar({0.35f, 1.6f, 0}, {0, 1.2f, 0}, 0.12f));
     mesh_node(gb, root, "GuideRingGlow", {{ring, glow}, {chevron, glow}});
   });
-  ok &= write_prop(dir + "guide_arrow.glb", "GuideArrow", [](GltfBuilder& gb, Palette& pal, int root) {
+  ok &= write_prop(dir + "tutorial_goal_arrow.glb", "TutorialGoalArrow", [](GltfBuilder& gb, Palette& pal, int root) {
     int glow = pal("M_GuideArrowGlow", {1.0f, 0.85f, 0.25f, 1}, 0, 0.3f, {1.0f, 0.75f, 0.2f});
     Geometry arrow;
     arrow.append(box({0.3f, 0.9f, 0.3f}, {0, 0.95f, 0}));
