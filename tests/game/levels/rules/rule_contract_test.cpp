@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/node3d.h"
 #include "tests/support/headless_stepper.h"
@@ -79,7 +79,7 @@ TEST(RuleContractTest, ABareRuleReportsEachMissingNodeOnce) {
     auto root = std::make_unique<Node3D>();
     root->set_name("Level");
     auto* gameplay = root->create_child<Node3D>("Gameplay");
-    std::unique_ptr<Node> rule(dynamic_cast<Node*>(ClassDB::instantiate(c.rule)));
+    std::unique_ptr<Node> rule(dynamic_cast<Node*>(ClassRegistry::instantiate(c.rule)));
     ASSERT_NE(rule, nullptr) << c.rule;
     rule->set_name(c.rule);
     gameplay->add_child(std::move(rule));
