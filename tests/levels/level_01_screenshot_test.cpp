@@ -16,6 +16,7 @@
 #include "engine/render/render_module.h"
 #include "engine/render/texture.h"
 #include "engine/ui/canvas_item.h"
+#include "tests/support/frame_compare.h"
 #include "tests/support/xvfb_session.h"
 
 namespace qv {
@@ -36,20 +37,6 @@ Color mean_color(const Image& img, int x0, int y0, int x1, int y1) {
       r += c.r, g += c.g, b += c.b;
     }
   return n ? Color(r / n, g / n, b / n) : Color(0, 0, 0);
-}
-
-/// How many pixels in a square of `radius` around `centre` differ clearly between two frames
-/// (channel differences summing above 0.06): a far crossbar covers only a row or two, and its
-/// white can be close to the stands behind it.
-int changed_pixels(const Image& a, const Image& b, Vector2 centre, int radius) {
-  const int cx = int(centre.x), cy = int(centre.y);
-  int changed = 0;
-  for (int y = std::max(cy - radius, 0); y <= std::min(cy + radius, a.get_height() - 1); ++y)
-    for (int x = std::max(cx - radius, 0); x <= std::min(cx + radius, a.get_width() - 1); ++x) {
-      Color p = a.get_pixel(x, y), q = b.get_pixel(x, y);
-      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 0.06f) ++changed;
-    }
-  return changed;
 }
 
 /// A throw-away XDG_DATA_HOME for the run, restored and removed afterwards.
@@ -174,7 +161,7 @@ TEST(Level01ScreenshotTest, StadiumPlayerBallAndBothGoalsAreDrawnWhereTheCameraS
     auto hidden = frame();
     object->show();
     ASSERT_TRUE(hidden);
-    const int changed = changed_pixels(*shown, *hidden, at, c.radius);
+    const int changed = test::changed_pixels(*shown, *hidden, at, c.radius);
     EXPECT_GE(changed, c.min_changed) << "too little changes around " << to_string(at) << " when it is hidden";
   }
 
@@ -193,7 +180,8 @@ TEST(Level01ScreenshotTest, StadiumPlayerBallAndBothGoalsAreDrawnWhereTheCameraS
     auto shown = frame();
     ASSERT_TRUE(shown);
     for (float x : {-3.0f, 3.0f}) {
-      const Vector2 at = camera->unproject_position(node(frames[i].goal)->get_global_transform().xform({x, 1.1f, 0.0f}));
+      const Vector2 at =
+          camera->unproject_position(node(frames[i].goal)->get_global_transform().xform({x, 1.1f, 0.0f}));
       for (int y = int(at.y) - 4; y <= int(at.y) + 4; ++y)
         for (int px = int(at.x) - 3; px <= int(at.x) + 3; ++px) {
           if (px < 0 || y < 0 || px >= kWidth || y >= kHeight) continue;

@@ -27,5 +27,6 @@ int main(int argc, char** argv) {
   ok = ok && gen::write_marker_props(root);
   ok = gen::write_menu_art(root) && ok;
   ok = ok && gen::write_hud_art(root);
+  ok = ok && gen::write_rule_props(root);
   return ok ? 0 : 1;
 }

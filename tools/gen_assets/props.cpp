@@ -9,38 +9,10 @@
 
 #include "tools/gen_assets/assets.h"
 #include "tools/gen_assets/gltf_builder.h"
+#include "tools/gen_assets/prop_builder.h"
 
 namespace gen {
 namespace {
-
-struct Palette {
-  std::map<std::string, int> ids;
-  GltfBuilder* gb;
-  int operator()(const std::string& name, vec4 color, float metallic = 0.0f, float roughness = 0.6f, vec3 emissive = vec3(0)) {
-    auto it = ids.find(name);
-    if (it != ids.end()) return it->second;
-    return ids[name] = gb->add_material({name, color, metallic, roughness, emissive});
-  }
-};
-
-using Parts = std::vector<std::pair<Geometry, int>>;
-
-/// One model: a root node holding one mesh node per named part (no root node for an empty name:
-/// the parts then sit right below the instanced model).
-bool write_prop(const std::string& path, const std::string& root_name,
-                const std::function<void(GltfBuilder&, Palette&, int root)>& build) {
-  GltfBuilder gb;
-  Palette pal{{}, &gb};
-  int root = root_name.empty() ? -1 : gb.add_node(root_name);
-  build(gb, pal, root);
-  return gb.write_glb(path);
-}
-
-void mesh_node(GltfBuilder& gb, int parent, const std::string& name, const Parts& parts, vec3 at = vec3(0.0f)) {
-  std::vector<std::pair<const Geometry*, int>> prims;
-  for (const auto& [g, m] : parts) prims.emplace_back(&g, m);
-  gb.add_node(name, parent, at, quat(1, 0, 0, 0), gb.add_mesh(name, prims));
-}
 
 // Seven-segment layout: a b c d e f g (top, upper right, lower right, bottom, lower left, upper left, middle).
 const char* kSegments[10] = {"abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg"};
@@ -124,13 +96,7 @@ bool write_props(const std::string& out_root) {
   ok &= write_prop(dir + "door_sign.glb", "DoorSign", [](GltfBuilder& gb, Palette& pal, int root) {
     int frame = pal("M_DoorFrame", {0.45f, 0.3f, 0.18f, 1}), door = pal("M_DoorPanel", {0.2f, 0.52f, 0.78f, 1}),
         board = pal("M_SignBoard", {0.97f, 0.95f, 0.86f, 1}), mark = pal("M_SignMark", {0.18f, 0.62f, 0.3f, 1});
-    Geometry f;
-    f.append(box({0.12f, 2.2f, 0.15f}, {-0.56f, 1.1f, 0}));
-    f.append(box({0.12f, 2.2f, 0.15f}, {0.56f, 1.1f, 0}));
-    f.append(box({1.24f, 0.12f, 0.15f}, {0, 2.26f, 0}));
-    Geometry panel = box({1.0f, 2.15f, 0.06f}, {0, 1.075f, 0});
-    Geometry knob = sphere(0.04f, 10, 6, {0.38f, 1.05f, 0.06f});
-    mesh_node(gb, root, "DoorFrame", {{f, frame}, {panel, door}, {knob, frame}});
+    door_frame_node(gb, root, frame, door);
     Geometry sign = box({0.9f, 0.4f, 0.05f}, {0, 2.6f, 0.05f});
     Geometry arrow;
     arrow.append(box({0.4f, 0.08f, 0.02f}, {-0.05f, 2.6f, 0.085f}));
