@@ -107,7 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Gameplay/MissingPenaltySpotPuzzle/PenaltySpotCandidates/CandidateA/SpotMarker", {0, 0, 0}},
                    {"Gameplay/MissingPenaltySpotPuzzle/PenaltySpotCandidates/RealPenaltySpot/SpotMarker", {0, 0, 0}},
                    {"Gameplay/MissingPenaltySpotPuzzle/PenaltySpotCandidates/CandidateC/SpotMarker", {0, 0, 0}},
-                   {"Gameplay/GoalTarget/GoalLockedVisual", {0, 0.9f, 0.3f}}}}),
+                   {"Gameplay/GoalTarget/GoalLockedVisual", {0, 0.9f, 0.3f}}}},
+        LevelShot{"scenes/levels/level_17_soccer_bowling",
+                  {{"Gameplay/SoccerBowlingPuzzle/BowlingLanes/Lane17/LaneBoard", {0, 0, -4}},
+                   {"Gameplay/SoccerBowlingPuzzle/BowlingLanes/Lane17/TruePins/TruePin01/BowlingPinTargetVisual",
+                    {0, 0.5f, 0}},
+                   {"Gameplay/SoccerBowlingPuzzle/BowlingLanes/Lane17/LaneNumber", {0, 0.5f, 0}}}}),
     [](const ::testing::TestParamInfo<LevelShot>& param_info) {
       return std::filesystem::path(param_info.param.scene).filename().string().substr(0, 8);
     });

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/levels/rules/level_15_missing_penalty_spot_rule.h"
+#include "game/levels/rules/level_17_soccer_bowling_rule.h"
+#include "game/levels/rules/level_18_own_goal_master_rule.h"
 #include "tests/game/levels/rules/rule_frame_fixture.h"
 
 namespace qv {
@@ -55,7 +57,24 @@ INSTANTIATE_TEST_SUITE_P(
                       "Level15MissingPenaltySpotRule is missing authored GoalOpenScoreArea.",
                       "Level15MissingPenaltySpotRule is missing authored GoalTarget.",
                       "Level15MissingPenaltySpotRule is missing authored CandidateAEliminatedMark.",
-                      "Level15MissingPenaltySpotRule expects exactly three RealPenaltySpotHoldProgress segments."}}),
+                      "Level15MissingPenaltySpotRule expects exactly three RealPenaltySpotHoldProgress segments."}},
+        ContractCase{"Level17",
+                     maker<Level17SoccerBowlingRule>(),
+                     {"Level17SoccerBowlingRule is missing authored FrontGoalFailArea.",
+                      "Level17SoccerBowlingRule is missing authored Lane17PenaltyKickZone.",
+                      "Level17SoccerBowlingRule is missing authored TruePins root.",
+                      "Level17SoccerBowlingRule is missing authored Lane17 target.",
+                      "Level17SoccerBowlingRule requires exactly 10 authored PinTargetArea nodes; got 0.",
+                      "Level17SoccerBowlingRule requires exactly 10 authored counter pips; got 0.",
+                      "Level17SoccerBowlingRule is missing authored PinHitBonusPlayer."}},
+        ContractCase{"Level18",
+                     maker<Level18OwnGoalMasterRule>(),
+                     {"Level18OwnGoalMasterRule is missing authored ReversePenaltySpotHoldArea.",
+                      "Level18OwnGoalMasterRule is missing authored OpponentGoalFailArea.",
+                      "Level18OwnGoalMasterRule is missing authored OwnGoalScoreArea.",
+                      "Level18OwnGoalMasterRule is missing authored GoalOwn.",
+                      "Level18OwnGoalMasterRule is missing authored OpponentGoalTrophyDot.",
+                      "Level18OwnGoalMasterRule expects exactly three ReversePenaltySpotHoldProgress segments."}}),
     [](const ::testing::TestParamInfo<ContractCase>& param_info) { return std::string(param_info.param.rule); });
 
 }  // namespace
