@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "engine/audio/audio_module.h"
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/display_server.h"
 #include "engine/core/json.h"
 #include "engine/core/os.h"
@@ -35,7 +35,7 @@ std::unique_ptr<qv::SceneTree> menu_tree() {
   qv::install_audio(*tree, false);
   for (const qv::GlobalServiceEntry& entry : tree->project().services) {
     std::unique_ptr<qv::Node> service;
-    if (!entry.type.empty()) service.reset(dynamic_cast<qv::Node*>(qv::ClassDB::instantiate(entry.type)));
+    if (!entry.type.empty()) service.reset(dynamic_cast<qv::Node*>(qv::ClassRegistry::instantiate(entry.type)));
     else if (auto scene = tree->resources().load_as<qv::SceneResource>(entry.scene)) service = scene->instantiate();
     if (!service) std::abort();
     service->set_name(entry.name);

@@ -1,6 +1,6 @@
 #include "game/ui/hud_icon_button.h"
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/ui/panels.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include "game/ui/level_card.h"
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/log.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panels.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/os.h"
 #include "engine/core/resource.h"

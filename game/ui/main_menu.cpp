@@ -1,6 +1,6 @@
 #include "game/ui/main_menu.h"
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/display_server.h"
 #include "engine/core/log.h"
 #include "engine/core/os.h"

@@ -1,6 +1,6 @@
 #include "game/ui/menu_button.h"
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panels.h"
 #include "game/ui/ui_text.h"

@@ -1,6 +1,6 @@
 #include "game/ui/touch_button.h"
 
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/input_event.h"
 #include "game/ui/edge_swipe_back.h"
 

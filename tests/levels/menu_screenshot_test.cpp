@@ -14,6 +14,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/translation.h"
 #include "engine/render/render_module.h"
+#include "engine/render/render_server.h"
 #include "engine/render/texture.h"
 #include "engine/ui/label.h"
 #include "tests/support/xvfb_session.h"

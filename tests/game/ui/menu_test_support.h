@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "engine/audio/audio_module.h"
-#include "engine/core/class_db.h"
+#include "engine/core/class_registry.h"
 #include "engine/core/display_server.h"
 #include "engine/core/input.h"
 #include "engine/core/input_event.h"
 #include "engine/core/os.h"
-#include "engine/core/packed_scene.h"
+#include "engine/core/scene_file.h"
 #include "engine/core/project_settings.h"
 #include "engine/core/resource.h"
 #include "engine/core/scene_tree.h"
@@ -96,7 +96,7 @@ class MenuRig {
     for (const GlobalServiceEntry& entry : _tree->project().services) {
       std::unique_ptr<Node> service;
       if (!entry.type.empty()) {
-        service.reset(dynamic_cast<Node*>(ClassDB::instantiate(entry.type)));
+        service.reset(dynamic_cast<Node*>(ClassRegistry::instantiate(entry.type)));
       } else if (auto scene = _tree->resources().load_as<SceneResource>(entry.scene)) {
         service = scene->instantiate();
       }
