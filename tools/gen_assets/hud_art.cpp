@@ -221,60 +221,6 @@ bool write_guidance_arrow(const std::string& path) {
 
 // --- Level objective pictures -----------------------------------------------------------------
 
-/// 5 x 7 bitmaps of the characters a display id uses.
-const char* glyph_rows(char c) {
-  switch (c) {
-    case '0': return "01110100011001110101110011000101110";
-    case '1': return "00100011000010000100001000010001110";
-    case '2': return "01110100010000100010001000100011111";
-    case '3': return "11110000010000101110000010000111110";
-    case '4': return "00010001100101010010111110001000010";
-    case '5': return "11111100001111000001000011000101110";
-    case '6': return "00110010001000011110100011000101110";
-    case '7': return "11111000010001000100010000100001000";
-    case '8': return "01110100011000101110100011000101110";
-    case '9': return "01110100011000101111000010001001100";
-    case '.': return "00000000000000000000000000110001100";
-    default: return "00000000000000000000000000000000000";
-  }
-}
-
-void draw_text(Image& img, const std::string& text, float x, float y, float cell, Rgba color) {
-  for (char c : text) {
-    const char* rows = glyph_rows(c);
-    for (int row = 0; row < 7; ++row)
-      for (int col = 0; col < 5; ++col)
-        if (rows[row * 5 + col] == '1')
-          img.paint(rounded_rect(x + float(col) * cell, y + float(row) * cell, cell, cell, cell * 0.25f), color);
-    x += cell * 6.0f;
-  }
-}
-
-/// A small pitch with a goal, a ball and the level's number; the colour shifts with the order.
-bool write_level_picture(const std::string& path, const std::string& display_id, int order) {
-  Image img(256, 160);
-  float hue = float(order) / 27.0f;
-  Rgba grass{0.16f + 0.1f * hue, 0.52f - 0.12f * hue, 0.24f, 1.0f};
-  img.paint(rounded_rect(0, 0, 256, 160, 18), Rgba{0.07f, 0.16f, 0.3f, 1.0f});
-  img.paint_gradient(rounded_rect(8, 8, 240, 144, 12), grass, Rgba{grass.r * 0.7f, grass.g * 0.7f, grass.b * 0.7f, 1});
-  img.paint(segment(8, 110, 248, 110, 1.5f), Rgba{1, 1, 1, 0.5f});
-  // Goal frame and net.
-  img.paint(segment(150, 40, 150, 100, 3), kWhite);
-  img.paint(segment(230, 40, 230, 100, 3), kWhite);
-  img.paint(segment(150, 40, 230, 40, 3), kWhite);
-  for (int i = 1; i < 5; ++i) img.paint(segment(150.0f + float(i) * 16.0f, 42, 150.0f + float(i) * 16.0f, 100, 0.7f), Rgba{1, 1, 1, 0.5f});
-  // The ball.
-  img.paint(circle(120, 124, 13), kWhite);
-  img.paint(circle(120, 124, 5), Rgba{0.1f, 0.1f, 0.1f, 1});
-  draw_text(img, display_id, 18, 18, 6.0f, kGold);
-  return img.save(path);
-}
-
-struct LevelPicture {
-  const char* file;
-  const char* display_id;
-};
-
 }  // namespace
 
 bool write_hud_art(const std::string& out_root) {
@@ -295,16 +241,7 @@ bool write_hud_art(const std::string& out_root) {
   ok &= write_result_banner(hud + "shared/banners/result_failed.png", Rgba{0.86f, 0.24f, 0.2f, 1},
                             Rgba{0.45f, 0.08f, 0.06f, 1}, false);
   ok &= write_guidance_arrow(hud + "shared/guidance/guidance_arrow.png");
-  static const LevelPicture kLevels[] = {
-      {"level1", "01"},    {"level2", "02"},    {"level3_1", "3.1"}, {"level3_2", "3.2"}, {"level4", "04"},
-      {"level5", "05"},    {"level6_1", "6.1"}, {"level6_2", "6.2"}, {"level6_3", "6.3"}, {"level7", "07"},
-      {"level8", "08"},    {"level9", "09"},    {"level10", "10"},   {"level11", "11"},   {"level12", "12"},
-      {"level13", "13"},   {"level14", "14"},   {"level15", "15"},   {"level16", "16"},   {"level17", "17"},
-      {"level18", "18"},   {"level19", "19"},   {"level20", "20"},   {"level21", "21"},   {"level22", "22"},
-      {"level23", "23"},   {"level24", "24"}};
-  int order = 1;
-  for (const LevelPicture& level : kLevels)
-    ok &= write_level_picture(hud + level.file + ".png", level.display_id, order++);
+  // The per-level objective pictures come with the menu art.
   return ok;
 }
 

@@ -254,8 +254,9 @@ TEST(LevelSelectTest, LightAssetBuildsOpenTheTwinWhereItExists) {
   s.card("LevelCard01")->try_select();
   EXPECT_EQ(log.count("LevelSelect found no light-asset scene scenes/levels/level_01_own_goal_minigame for level_01; "
                       "opening scenes/levels/level_01_own_goal."),
-            1);
-  EXPECT_TRUE(s.transition()->is_transitioning()) << "the standard scene opens";
+            0)
+      << "level 01's twin exists";
+  EXPECT_TRUE(s.transition()->is_transitioning()) << "the twin opens";
   EXPECT_TRUE(log.errors().empty());
 }
 

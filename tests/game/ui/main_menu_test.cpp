@@ -141,18 +141,9 @@ TEST(MainMenuTest, StartAndLevelSelectChangeSceneThroughTheCover) {
   LogCapture log;
   r.rig.click(test::MenuRig::centre(r.start()));
   EXPECT_EQ(r.rig.last_click_msec(), int64_t(r.rig.now_msec())) << "the click comes from the button";
-  // The tutorial level does not exist yet: the cover refuses and the menu stays usable.
-  EXPECT_EQ(log.count("Cannot transition to first level because the scene does not exist: "
-                      "scenes/levels/level_00_tutorial"),
-            1);
-  EXPECT_FALSE(r.transition()->is_transitioning());
-  r.rig.touch(0, test::MenuRig::centre(r.level_select()), true);
+  // Start opens the tutorial behind the cover, which takes the pointer until the new scene shows.
   EXPECT_TRUE(r.transition()->is_transitioning());
-  r.rig.touch(0, test::MenuRig::centre(r.level_select()), false);
-  // The cover takes the pointer now; Enter on the focused button asks again and is refused.
-  r.rig.tap_key("enter");
-  EXPECT_EQ(log.count("Scene transition is already in progress; ignoring request to level select."), 1);
-  EXPECT_TRUE(r.rig.wait_for_scene("LevelSelect"));
+  EXPECT_TRUE(r.rig.wait_for_scene("Level00Tutorial"));
 }
 
 TEST(MainMenuTest, EmptyScenePathsAreReported) {
