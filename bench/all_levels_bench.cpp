@@ -123,7 +123,8 @@ void headless_frame(benchmark::State& state, const std::string& scene_path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The levels on disk decide the cases; the shared benchmark main runs them.
+[[maybe_unused]] static const bool kLevelBenchmarksRegistered = [] {
   for (const LevelScene& level : existing_levels()) {
     benchmark::RegisterBenchmark(("PhysicsTick/" + level.name).c_str(), physics_tick, level.path)
         ->UseManualTime()
@@ -131,9 +132,5 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("HeadlessFrame/" + level.name).c_str(), headless_frame, level.path)
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+  return true;
+}();

@@ -111,4 +111,3 @@ BENCHMARK(BM_HudFrameRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-BENCHMARK_MAIN();

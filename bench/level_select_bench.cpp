@@ -78,4 +78,3 @@ BENCHMARK(BM_LevelSelectOpen)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
