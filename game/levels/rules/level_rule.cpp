@@ -104,12 +104,15 @@ void LevelRule::_set_area_monitoring(Area3D* area, bool enabled) {
 }
 
 void LevelRule::_reset_area_triggers(std::initializer_list<Area3D*> areas) {
-  for (Area3D* area : areas)
-    if (auto* rearmable = dynamic_cast<Rearmable*>(area)) rearmable->reset_trigger();
+  for (Area3D* area : areas) _reset_area_trigger(area);
+}
+
+void LevelRule::_reset_area_trigger(Area3D* area) {
+  if (auto* rearmable = dynamic_cast<Rearmable*>(area)) rearmable->reset_trigger();
 }
 
 bool LevelRule::_play_feedback_audio(Node* player, const std::string& missing_node_message,
-                                     const std::string& missing_stream_message) {
+                                     const std::string& missing_stream_message) const {
   auto* playback = dynamic_cast<AudioPlayback*>(player);
   if (!playback) {
     log_error("%s", missing_node_message);

@@ -1,6 +1,7 @@
 #pragma once
 /// What every level rule node shares: the level root it ends play through, the playing gate, body
-/// identity, safe monitoring switches, re-arming, feedback sounds and timed visuals.
+/// identity, safe monitoring switches, re-arming, feedback sounds and timed visuals. The rules of
+/// the later levels build on it through LevelRuleFrame.
 
 #include <cstdint>
 #include <initializer_list>
@@ -73,12 +74,14 @@ class LevelRule : public Node {
   bool _pending_area_monitoring(const Area3D* area) const;
   /// Re-arms each present volume that offers reset_trigger.
   static void _reset_area_triggers(std::initializer_list<Area3D*> areas);
+  /// Re-arms `area` when it is present and offers reset_trigger.
+  static void _reset_area_trigger(Area3D* area);
 
   /// Plays a feedback sound from the start with the play-time stamp. A missing node logs
   /// `missing_node_message`; with `missing_stream_message` set, a node without a stream logs it.
   /// True when it played.
   bool _play_feedback_audio(Node* player, const std::string& missing_node_message,
-                            const std::string& missing_stream_message = {});
+                            const std::string& missing_stream_message = {}) const;
 
   /// The count after one frame: 0 once run out (the visual is then hidden), never below 0.
   static double _tick_visual_timer(double time_left, double delta, Node3D* visual);

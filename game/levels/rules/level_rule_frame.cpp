@@ -1,42 +1,29 @@
 #include "game/levels/rules/level_rule_frame.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "engine/audio/audio_stream_player.h"
 #include "engine/core/log.h"
 #include "engine/core/node3d.h"
-#include "engine/core/scene_tree.h"
 #include "engine/physics/area3d.h"
-#include "engine/physics/character_body3d.h"
-#include "engine/physics/physics_body3d.h"
-#include "game/gameplay/body_identity.h"
-#include "game/gameplay/feedback_sound.h"
-#include "game/gameplay/goal_interfaces.h"
-#include "game/gameplay/play_state_source.h"
-#include "game/levels/level_manager.h"
 
 namespace qv {
 
 QV_REGISTER_CLASS(LevelRuleFrame) {
-  c.property("level_manager_path", &LevelRuleFrame::level_manager_path)
-      .property("player_path", &LevelRuleFrame::player_path)
-      .property("ball_path", &LevelRuleFrame::ball_path);
+  c.property("player_path", &LevelRuleFrame::player_path).property("ball_path", &LevelRuleFrame::ball_path);
 }
 
 void LevelRuleFrame::_ready() {
-  _manager_ref = get_node_or_null(level_manager_path);
+  _cache_level_manager();
   _player_ref = get_node_as<CharacterBody3D>(player_path);
   _ball_ref = get_node_as<RigidBody3D>(ball_path);
   _cache_rule_nodes();
 
   _connect_rule_nodes();
-  if (auto* manager = dynamic_cast<LevelManager*>(_manager())) {
-    if (!manager->level_reset.is_connected(this, &LevelRuleFrame::_on_level_reset))
-      manager->level_reset.connect(this, &LevelRuleFrame::_on_level_reset);
-    if (!manager->level_state_changed.is_connected(this, &LevelRuleFrame::_on_level_state_changed))
-      manager->level_state_changed.connect(this, &LevelRuleFrame::_on_level_state_changed);
-  }
+  _connect_level_manager(/*with_state_changed=*/true);
 
   _validate_authored_contract();
   _reset_local_state();
@@ -45,11 +32,11 @@ void LevelRuleFrame::_ready() {
 
 void LevelRuleFrame::_process(double delta) {
   std::vector<Node3D*> expired;
-  for (VisualTimer& timer : _visual_timers) {
-    if (timer.seconds_left <= 0.0) continue;
-    timer.seconds_left = std::max(0.0, timer.seconds_left - delta);
-    if (timer.seconds_left <= 0.0)
-      if (Node3D* visual = timer.visual.get()) expired.push_back(visual);
+  for (TimedVisual& timer : _visual_timers) {
+    if (timer.time_left <= 0.0) continue;
+    timer.time_left = std::max(0.0, timer.time_left - delta);
+    if (timer.time_left <= 0.0)
+      if (Node3D* visual = timer.node.get()) expired.push_back(visual);
   }
   if (!expired.empty()) _on_timed_visuals_expired(expired);
 }
@@ -72,48 +59,11 @@ void LevelRuleFrame::_on_level_state_changed(int /*state*/) {
 
 // --- Shared mechanisms ----------------------------------------------------------------------------
 
-bool LevelRuleFrame::_is_level_playing() const {
-  auto* state = dynamic_cast<const PlayStateSource*>(_manager());
-  return state && state->is_playing();
-}
-
-bool LevelRuleFrame::_is_ball(const Node* node) const {
-  if (!node) return false;
-  return node == _ball() || is_ball_body(node);
-}
-
-bool LevelRuleFrame::_is_player(const Node* node) const {
-  if (!node) return false;
-  return node == _player() || is_player_body(node);
-}
-
-void LevelRuleFrame::_set_area_monitoring(Area3D* area, bool monitoring) {
-  if (!area || area->is_monitoring() == monitoring) return;
-  SceneTree* tree = get_tree();
-  if (tree && tree->is_in_physics_frame()) {
-    WeakRef<Area3D> ref(area);
-    call_deferred([ref, monitoring] {
-      if (Area3D* a = ref.get()) a->set_monitoring(monitoring);
-    });
-    return;
-  }
-  area->set_monitoring(monitoring);
-}
-
 void LevelRuleFrame::_schedule_rearm(const std::vector<Area3D*>& volumes) {
   std::vector<WeakRef<Area3D>> refs(volumes.begin(), volumes.end());
   call_deferred([refs] {
-    for (const WeakRef<Area3D>& ref : refs)
-      if (auto* rearmable = dynamic_cast<Rearmable*>(ref.get())) rearmable->reset_trigger();
+    for (const WeakRef<Area3D>& ref : refs) _reset_area_trigger(ref.get());
   });
-}
-
-void LevelRuleFrame::_complete_level(Node3D* goal_node) {
-  if (auto* manager = dynamic_cast<LevelManager*>(_manager())) manager->complete_level(goal_node);
-}
-
-void LevelRuleFrame::_fail_level(Node3D* goal_node) {
-  if (auto* manager = dynamic_cast<LevelManager*>(_manager())) manager->fail_level(goal_node);
 }
 
 // --- Timed visuals --------------------------------------------------------------------------------
@@ -121,9 +71,9 @@ void LevelRuleFrame::_fail_level(Node3D* goal_node) {
 void LevelRuleFrame::_show_visual_for(Node3D* visual, double duration) {
   if (!visual) return;
   visual->show();
-  for (VisualTimer& timer : _visual_timers) {
-    if (timer.visual.get() == visual) {
-      timer.seconds_left = duration;
+  for (TimedVisual& timer : _visual_timers) {
+    if (timer.node.get() == visual) {
+      timer.time_left = duration;
       return;
     }
   }
@@ -132,8 +82,8 @@ void LevelRuleFrame::_show_visual_for(Node3D* visual, double duration) {
 
 double LevelRuleFrame::_get_visual_time(const Node3D* visual) const {
   if (!visual) return 0.0;
-  for (const VisualTimer& timer : _visual_timers)
-    if (timer.visual.get() == visual) return timer.seconds_left;
+  for (const TimedVisual& timer : _visual_timers)
+    if (timer.node.get() == visual) return timer.time_left;
   return 0.0;
 }
 
@@ -191,16 +141,8 @@ void LevelRuleFrame::_validate_feedback_player(const Node* player, const std::st
 }
 
 void LevelRuleFrame::_play_feedback_audio(Node* player, const std::string& label, const char* sound) const {
-  auto* playback = dynamic_cast<AudioPlayback*>(player);
-  if (!playback) {
-    log_error("%s cannot play %s %s audio because the authored audio node is missing.", _rule_name, label, sound);
-    return;
-  }
-  if (!playback->stream) {
-    log_error("%s cannot play %s %s audio because the authored audio stream is missing.", _rule_name, label, sound);
-    return;
-  }
-  play_feedback_sound(player);
+  const std::string missing = fmt::format("{} cannot play {} {} audio because the authored audio ", _rule_name, label, sound);
+  LevelRule::_play_feedback_audio(player, missing + "node is missing.", missing + "stream is missing.");
 }
 
 }  // namespace qv

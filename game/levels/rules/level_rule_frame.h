@@ -1,7 +1,8 @@
 #pragma once
-/// The shared frame of the rule nodes of levels 15 to 24: the link to the level root, the playing
-/// gate, ball and player identity, the deferred monitoring switch, the outcome step, the reactions
-/// to level_state_changed and level_reset with deferred re-arming, and the timed-visual table.
+/// The shared frame of the rule nodes of levels 15 to 24. On top of LevelRule (the link to the level
+/// root, the playing gate, identity, the deferred monitoring switch, the outcome step) it fixes the
+/// start-up order, the player and ball settings, the reactions to level_state_changed and
+/// level_reset with deferred re-arming, and a table of timed visuals.
 ///
 /// Start-up (in _ready, before the level root has started): cache the nodes, connect the rule's
 /// volumes and the ball, connect the root's two events, validate, reset the local state, apply.
@@ -9,22 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/node.h"
 #include "engine/core/node_path.h"
 #include "engine/physics/character_body3d.h"
 #include "engine/physics/physics_body3d.h"
+#include "game/levels/rules/level_rule.h"
 
 namespace qv {
 
 class Area3D;
 class Node3D;
 
-class LevelRuleFrame : public Node {
-  QV_CLASS(LevelRuleFrame, Node)
+class LevelRuleFrame : public LevelRule {
+  QV_CLASS(LevelRuleFrame, LevelRule)
 
  public:
-  // --- Settings common to every rule ------------------------------------------------------------
-  NodePath level_manager_path{"../.."};
+  // --- Settings common to every rule (and level_manager_path) -----------------------------------
   NodePath player_path{"../Player"};
   NodePath ball_path{"../Ball"};
 
@@ -32,7 +32,7 @@ class LevelRuleFrame : public Node {
   const std::string& get_rule_name() const { return _rule_name; }
 
  protected:
-  explicit LevelRuleFrame(std::string rule_name) : _rule_name(std::move(rule_name)) {}
+  explicit LevelRuleFrame(std::string rule_name) : LevelRule(false), _rule_name(std::move(rule_name)) {}
 
   void _ready() override;
   /// Counts the timed visuals down; runs on while the level is not playing.
@@ -61,21 +61,14 @@ class LevelRuleFrame : public Node {
   /// Called after a frame's countdown with the visuals that ran out in it; hides them by default.
   virtual void _on_timed_visuals_expired(const std::vector<Node3D*>& expired);
 
-  // --- Shared mechanisms ------------------------------------------------------------------------
-  /// True when the root is present, offers is_playing and answers true.
-  bool _is_level_playing() const;
+  // --- Shared mechanisms (the gate, monitoring switch and outcomes come from LevelRule) ----------
   /// Playing and not in the rule's final state.
   bool _is_live() const { return _is_level_playing() && !_is_final_state(); }
-  bool _is_ball(const Node* node) const;
-  bool _is_player(const Node* node) const;
-  /// Nothing for an absent volume or an unchanged state; inside a physics step the change waits
-  /// until the end of the step.
-  void _set_area_monitoring(Area3D* area, bool monitoring);
+  /// The authored ball or player, or any body that identifies as one.
+  bool _is_ball(const Node* node) const { return node && (node == _ball() || LevelRule::_is_ball(node)); }
+  bool _is_player(const Node* node) const { return LevelRule::_is_player(node, _player()); }
   /// Re-arms each present volume at the end of the frame, after pending monitoring changes.
   void _schedule_rearm(const std::vector<Area3D*>& volumes);
-  /// Ends the level through the root (when it offers the operation); the returned flag is ignored.
-  void _complete_level(Node3D* goal_node);
-  void _fail_level(Node3D* goal_node);
 
   // --- Timed visuals ----------------------------------------------------------------------------
   /// Shows `visual` and (re)starts its entry at `duration` seconds; nothing for an absent visual.
@@ -110,24 +103,18 @@ class LevelRuleFrame : public Node {
   void _play_feedback_audio(Node* player, const std::string& label, const char* sound) const;
 
   /// The typed references of the three common settings (empty when missing or of another kind).
-  Node* _manager() const { return _manager_ref.get(); }
+  LevelManager* _manager() const { return _get_level_manager(); }
   CharacterBody3D* _player() const { return _player_ref.get(); }
   RigidBody3D* _ball() const { return _ball_ref.get(); }
 
  private:
-  void _on_level_reset(bool show_feedback);
-  void _on_level_state_changed(int state);
-
-  struct VisualTimer {
-    WeakRef<Node3D> visual;
-    double seconds_left = 0.0;
-  };
+  void _on_level_reset(bool show_feedback) final;
+  void _on_level_state_changed(int state) final;
 
   std::string _rule_name;
-  WeakRef<Node> _manager_ref;
   WeakRef<CharacterBody3D> _player_ref;
   WeakRef<RigidBody3D> _ball_ref;
-  std::vector<VisualTimer> _visual_timers;
+  std::vector<TimedVisual> _visual_timers;
 };
 
 }  // namespace qv
