@@ -1,8 +1,8 @@
 # Helpers shared by every module so that adding a source or a test needs no CMake edit.
 
 function(quorvel_apply_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
-    -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
+    -Wnon-virtual-dtor -Wno-missing-field-initializers)
 endfunction()
 
 function(quorvel_apply_sanitizers target)

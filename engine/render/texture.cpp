@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -92,21 +93,64 @@ const char* format_name(Image::Format f) { return f == Image::Format::PNG ? "PNG
 
 uint32_t read_be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-/// Walks the PNG chunks the decoder would read and refuses what sends it down an unsafe path: an
-/// image-data chunk of length zero makes it copy from a null buffer.
+/// Walks the PNG chunks the decoder would read and refuses what sends it down an unsafe or costly
+/// path: a chunk longer than the data (the decoder reserves its claimed length first), an
+/// image-data chunk of length zero (it copies from a null buffer), and image data that inflates
+/// past the size its header gives (the decoder inflates without bound).
 bool png_chunks_safe(const uint8_t* bytes, size_t size, std::string& error) {
+  uint64_t raw_limit = 0;
+  z_stream zs{};
+  bool inflating = false;
+  auto finish = [&](bool ok) {
+    if (inflating) inflateEnd(&zs);
+    return ok;
+  };
+  uint64_t inflated = 0;
   size_t pos = 8;
   while (pos + 12 <= size) {
     uint32_t length = read_be32(bytes + pos);
     const uint8_t* type = bytes + pos + 4;
-    if (std::memcmp(type, "IDAT", 4) == 0 && length == 0) {
-      error = "empty PNG image-data chunk";
-      return false;
+    if (length > size - pos - 12) {
+      error = "PNG chunk runs past the end of the data";
+      return finish(false);
     }
-    if (std::memcmp(type, "IEND", 4) == 0 || length > size - pos - 12) break;
+    const uint8_t* data = bytes + pos + 8;
+    if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13) {
+      static constexpr int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+      uint64_t width = read_be32(data), height = read_be32(data + 4);
+      int depth = data[8], color = data[9] <= 6 ? kChannels[data[9]] : 0;
+      // Rows of every pass with their filter bytes, rounded up; interlacing adds at most 14 bytes a row.
+      raw_limit = height * (1 + (width * uint64_t(color * depth) + 7) / 8) + 14 * height;
+    } else if (std::memcmp(type, "IDAT", 4) == 0) {
+      if (length == 0) {
+        error = "empty PNG image-data chunk";
+        return finish(false);
+      }
+      if (!inflating) {
+        if (inflateInit(&zs) != Z_OK) return finish(true);  // left to the decoder
+        inflating = true;
+      }
+      uint8_t sink[16384];
+      zs.next_in = const_cast<Bytef*>(data);
+      zs.avail_in = length;
+      int rc = Z_OK;
+      while (zs.avail_in > 0 && rc == Z_OK) {
+        zs.next_out = sink;
+        zs.avail_out = sizeof(sink);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        inflated += sizeof(sink) - zs.avail_out;
+        if (inflated > raw_limit) {
+          error = "PNG image data inflates past the size its header gives";
+          return finish(false);
+        }
+      }
+      if (rc != Z_OK && rc != Z_STREAM_END) return finish(true);  // corrupt: the decoder says so
+    } else if (std::memcmp(type, "IEND", 4) == 0) {
+      break;
+    }
     pos += 12 + size_t(length);
   }
-  return true;
+  return finish(true);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Texture and material files through the resource loader, and clear errors for bad files.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,14 @@ std::string png_chunk(const char* type, const std::string& data) {
   return out + type + data + std::string(4, '\0');
 }
 
+std::string deflated(const std::string& raw) {
+  uLongf size = compressBound(uLong(raw.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+  out.resize(size);
+  return out;
+}
+
 std::string png_header(uint32_t width, uint32_t height) {
   std::string ihdr{char(width >> 24), char(width >> 16), char(width >> 8), char(width),
                    char(height >> 24), char(height >> 16), char(height >> 8), char(height), 8, 6, 0, 0, 0};
@@ -96,6 +105,8 @@ TEST_F(RenderResourceFiles, ImagesDecodeOnlyAsTheFormatContentAndNameAgreeOnWith
       {"tall.png", "larger than the limit"},
       {"image.tga", "neither .png nor .jpg"},
       {"oversized.png", "more than the limit"},
+      {"chunk_past_the_end.png", "PNG chunk runs past the end of the data"},
+      {"inflates_past_its_size.png", "PNG image data inflates past the size its header gives"},
   };
   std::map<std::string, std::string> bytes = {
       {"tga_header.png", tga},
@@ -106,6 +117,11 @@ TEST_F(RenderResourceFiles, ImagesDecodeOnlyAsTheFormatContentAndNameAgreeOnWith
       {"tall.png", png_header(1, 100000) + png_chunk("IDAT", "x") + png_chunk("IEND", "")},
       {"image.tga", tga},
       {"oversized.png", real_png},
+      // Claims 2 GB of image data: the decoder would reserve it before reading.
+      {"chunk_past_the_end.png", png_header(1, 1) + std::string("\x7f\xff\xff\xf0IDAT", 8) + "xx"},
+      // A 1 x 1 image whose data inflates to 4 MB.
+      {"inflates_past_its_size.png", png_header(1, 1) + png_chunk("IDAT", deflated(std::string(size_t(4) << 20, '\0'))) +
+                                         png_chunk("IEND", "")},
   };
   for (const auto& [name, reason] : bad) {
     SCOPED_TRACE(name);
