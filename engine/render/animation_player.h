@@ -112,7 +112,7 @@ class AnimationPlayer : public Node {
 /// The tree's animation step: advances players, then moves bone attachments.
 class AnimationProcessor : public TreeExtension {
  public:
-  explicit AnimationProcessor(SceneTree& tree) : _tree(tree) {}
+  explicit AnimationProcessor(SceneTree& /*tree*/) {}
 
   void process(double delta) override;
 
@@ -122,7 +122,6 @@ class AnimationProcessor : public TreeExtension {
   void remove_attachment(BoneAttachment3D* attachment);
 
  private:
-  SceneTree& _tree;
   std::vector<WeakRef<AnimationPlayer>> _players;
   std::vector<WeakRef<BoneAttachment3D>> _attachments;
 };

@@ -107,10 +107,10 @@ bool png_chunks_safe(const uint8_t* bytes, size_t size, std::string& error) {
   };
   uint64_t inflated = 0;
   size_t pos = 8;
-  while (pos + 12 <= size) {
+  while (pos + 8 <= size) {
     uint32_t length = read_be32(bytes + pos);
     const uint8_t* type = bytes + pos + 4;
-    if (length > size - pos - 12) {
+    if (pos + 12 > size || length > size - pos - 12) {
       error = "PNG chunk runs past the end of the data";
       return finish(false);
     }
