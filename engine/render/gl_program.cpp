@@ -6,7 +6,7 @@ namespace qv::gl_render {
 
 namespace {
 
-GLuint compile_stage(GLenum stage, const std::string& source, const char* label) {
+GLuint compile_stage(GLenum stage, const std::string& source, const char* label, std::string& error) {
   GLuint s = glCreateShader(stage);
   const char* src = source.c_str();
   glShaderSource(s, 1, &src, nullptr);
@@ -16,16 +16,18 @@ GLuint compile_stage(GLenum stage, const std::string& source, const char* label)
   if (!ok) {
     char log[2048] = {};
     glGetShaderInfoLog(s, sizeof(log), nullptr, log);
-    log_error("Render: the %s shader does not compile: %s", label, log);
+    error = std::string("the ") + label + " shader does not compile: " + log;
     glDeleteShader(s);
     return 0;
   }
   return s;
 }
 
-GLuint link_program(const std::string& vs, const std::string& fs, const char* label) {
-  GLuint v = compile_stage(GL_VERTEX_SHADER, vs, label);
-  GLuint f = compile_stage(GL_FRAGMENT_SHADER, fs, label);
+}  // namespace
+
+GLuint link_program(const std::string& vs, const std::string& fs, const char* label, std::string& error) {
+  GLuint v = compile_stage(GL_VERTEX_SHADER, vs, label, error);
+  GLuint f = v ? compile_stage(GL_FRAGMENT_SHADER, fs, label, error) : 0;
   if (!v || !f) {
     if (v) glDeleteShader(v);
     if (f) glDeleteShader(f);
@@ -42,18 +44,18 @@ GLuint link_program(const std::string& vs, const std::string& fs, const char* la
   if (!ok) {
     char log[2048] = {};
     glGetProgramInfoLog(p, sizeof(log), nullptr, log);
-    log_error("Render: the %s shader does not link: %s", label, log);
+    error = std::string("the ") + label + " shader does not link: " + log;
     glDeleteProgram(p);
     return 0;
   }
   return p;
 }
 
-}  // namespace
-
 bool Program::build(const std::string& vs, const std::string& fs, const char* label) {
   _locations.clear();
-  _id = link_program(vs, fs, label);
+  std::string error;
+  _id = link_program(vs, fs, label, error);
+  if (!_id) log_error("Render: %s", error);
   return _id != 0;
 }
 

@@ -9,6 +9,10 @@
 
 namespace qv::gl_render {
 
+/// Compiles and links a vertex and a fragment stage; 0 with `error` set ("the <label> shader does
+/// not compile: ...") when either fails.
+GLuint link_program(const std::string& vs, const std::string& fs, const char* label, std::string& error);
+
 /// A linked shader program of the renderer, with its uniform locations looked up once by name.
 class Program {
  public:

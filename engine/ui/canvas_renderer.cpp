@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include "engine/render/gl_program.h"
 #include "engine/render/texture.h"
 
 namespace qv {
@@ -35,21 +36,6 @@ void main() {
 }
 )";
 
-bool compile(GLenum type, const char* src, GLuint& out, std::string& error) {
-  out = glCreateShader(type);
-  glShaderSource(out, 1, &src, nullptr);
-  glCompileShader(out);
-  GLint ok = 0;
-  glGetShaderiv(out, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(out, sizeof(log), nullptr, log);
-    error = std::string("UI shader: ") + log;
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 CanvasRenderer::~CanvasRenderer() {
@@ -62,20 +48,8 @@ CanvasRenderer::~CanvasRenderer() {
 }
 
 bool CanvasRenderer::init(std::string& error) {
-  GLuint vs = 0, fs = 0;
-  if (!compile(GL_VERTEX_SHADER, kVertex, vs, error) || !compile(GL_FRAGMENT_SHADER, kFragment, fs, error)) return false;
-  _program = glCreateProgram();
-  glAttachShader(_program, vs);
-  glAttachShader(_program, fs);
-  glLinkProgram(_program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(_program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    error = "UI shader failed to link";
-    return false;
-  }
+  _program = gl_render::link_program(kVertex, kFragment, "UI", error);
+  if (!_program) return false;
   _u_viewport = glGetUniformLocation(_program, "u_viewport");
   _u_mode = glGetUniformLocation(_program, "u_mode");
   _u_tex = glGetUniformLocation(_program, "u_tex");
