@@ -11,78 +11,41 @@
 #include <string>
 #include <vector>
 
-#include <stb_image_write.h>
-
 #include "tools/gen_assets/assets.h"
+#include "tools/gen_assets/rgba_canvas.h"
 
 namespace gen {
 namespace {
 
-struct Rgba {
-  float r, g, b, a;
-};
-
 float length2(float x, float y) { return std::sqrt(x * x + y * y); }
 
-class Image {
+/// Shapes given by signed distance (pixels, negative inside), so their edges come out anti-aliased.
+class Image : public RgbaCanvas {
  public:
-  Image(int w, int h) : _w(w), _h(h), _px(size_t(w) * size_t(h), Rgba{0, 0, 0, 0}) {}
-  int width() const { return _w; }
-  int height() const { return _h; }
+  using RgbaCanvas::RgbaCanvas;
+  int width() const { return w; }
+  int height() const { return h; }
 
-  /// Paints `color` wherever the signed distance (pixels, negative inside) says so.
+  /// Paints `color` wherever the signed distance says so.
   void paint(const std::function<float(float, float)>& distance, Rgba color) {
-    for (int y = 0; y < _h; ++y)
-      for (int x = 0; x < _w; ++x) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
         float coverage = std::clamp(0.5f - distance(float(x) + 0.5f, float(y) + 0.5f), 0.0f, 1.0f);
         if (coverage > 0.0f) blend(x, y, color, coverage);
       }
   }
   /// A vertical gradient inside a shape.
   void paint_gradient(const std::function<float(float, float)>& distance, Rgba top, Rgba bottom) {
-    for (int y = 0; y < _h; ++y) {
-      float t = float(y) / float(std::max(1, _h - 1));
+    for (int y = 0; y < h; ++y) {
+      float t = float(y) / float(std::max(1, h - 1));
       Rgba c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t,
              top.a + (bottom.a - top.a) * t};
-      for (int x = 0; x < _w; ++x) {
+      for (int x = 0; x < w; ++x) {
         float coverage = std::clamp(0.5f - distance(float(x) + 0.5f, float(y) + 0.5f), 0.0f, 1.0f);
         if (coverage > 0.0f) blend(x, y, c, coverage);
       }
     }
   }
-  bool save(const std::string& path) const {
-    std::vector<unsigned char> bytes(_px.size() * 4);
-    for (size_t i = 0; i < _px.size(); ++i) {
-      const Rgba& p = _px[i];
-      bytes[i * 4 + 0] = (unsigned char)(std::clamp(p.r, 0.0f, 1.0f) * 255.0f + 0.5f);
-      bytes[i * 4 + 1] = (unsigned char)(std::clamp(p.g, 0.0f, 1.0f) * 255.0f + 0.5f);
-      bytes[i * 4 + 2] = (unsigned char)(std::clamp(p.b, 0.0f, 1.0f) * 255.0f + 0.5f);
-      bytes[i * 4 + 3] = (unsigned char)(std::clamp(p.a, 0.0f, 1.0f) * 255.0f + 0.5f);
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (!stbi_write_png(path.c_str(), _w, _h, 4, bytes.data(), _w * 4)) {
-      std::fprintf(stderr, "gen_assets: cannot write %s\n", path.c_str());
-      return false;
-    }
-    return true;
-  }
-
- private:
-  // Source-over with straight alpha.
-  void blend(int x, int y, Rgba c, float coverage) {
-    Rgba& d = _px[size_t(y) * size_t(_w) + size_t(x)];
-    float a = c.a * coverage;
-    float out_a = a + d.a * (1.0f - a);
-    if (out_a <= 0.0f) return;
-    d.r = (c.r * a + d.r * d.a * (1.0f - a)) / out_a;
-    d.g = (c.g * a + d.g * d.a * (1.0f - a)) / out_a;
-    d.b = (c.b * a + d.b * d.a * (1.0f - a)) / out_a;
-    d.a = out_a;
-  }
-
-  int _w, _h;
-  std::vector<Rgba> _px;
 };
 
 // --- Signed distances -------------------------------------------------------------------------

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include <stb_image_write.h>
 
 #include "tools/gen_assets/assets.h"
+#include "tools/gen_assets/rgba_canvas.h"
 
 namespace gen {
 namespace {
@@ -86,11 +86,7 @@ bool write_loading_ball(const std::string& out_root) {
       p[3] = (unsigned char)std::lround(coverage / n * 255.0f);
     }
   const std::string path = out_root + "/assets/ui/loading_ball.png";
-  if (!stbi_write_png(path.c_str(), size, size, 4, rgba.data(), size * 4)) {
-    std::fprintf(stderr, "gen_assets: cannot write %s\n", path.c_str());
-    return false;
-  }
-  return true;
+  return write_png_file(path, size, size, 4, rgba.data());
 }
 
 }  // namespace gen

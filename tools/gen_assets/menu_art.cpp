@@ -11,16 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <stb_image_write.h>
-
 #include "tools/gen_assets/assets.h"
+#include "tools/gen_assets/rgba_canvas.h"
 
 namespace gen {
 namespace {
-
-struct Rgba {
-  float r, g, b, a = 1.0f;
-};
 
 Rgba mix(Rgba a, Rgba b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
@@ -41,9 +36,9 @@ Rgba hsv(float h, float s, float v) {
 }
 
 /// An RGBA canvas with anti-aliased shapes drawn by coverage (4 x 4 samples per pixel).
-class Canvas {
+class Canvas : public RgbaCanvas {
  public:
-  Canvas(int w, int h, Rgba fill = {0, 0, 0, 0}) : w(w), h(h), px(size_t(w) * h, fill) {}
+  using RgbaCanvas::RgbaCanvas;
 
   template <typename Inside>
   void shape(float x0, float y0, float x1, float y1, Rgba c, Inside inside) {
@@ -146,38 +141,7 @@ class Canvas {
     return width - cell;
   }
 
-  bool save(const std::string& path) const {
-    std::vector<unsigned char> bytes(px.size() * 4);
-    for (size_t i = 0; i < px.size(); ++i) {
-      const Rgba& p = px[i];
-      bytes[i * 4 + 0] = (unsigned char)(std::clamp(p.r, 0.0f, 1.0f) * 255.0f + 0.5f);
-      bytes[i * 4 + 1] = (unsigned char)(std::clamp(p.g, 0.0f, 1.0f) * 255.0f + 0.5f);
-      bytes[i * 4 + 2] = (unsigned char)(std::clamp(p.b, 0.0f, 1.0f) * 255.0f + 0.5f);
-      bytes[i * 4 + 3] = (unsigned char)(std::clamp(p.a, 0.0f, 1.0f) * 255.0f + 0.5f);
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (!stbi_write_png(path.c_str(), w, h, 4, bytes.data(), w * 4)) {
-      std::fprintf(stderr, "gen_assets: cannot write %s\n", path.c_str());
-      return false;
-    }
-    return true;
-  }
-
-  int w, h;
-  std::vector<Rgba> px;
-
  private:
-  void blend(int x, int y, Rgba c, float coverage) {
-    Rgba& d = px[size_t(y) * w + x];
-    float a = c.a * coverage;
-    float out_a = a + d.a * (1 - a);
-    if (out_a <= 0) return;
-    d.r = (c.r * a + d.r * d.a * (1 - a)) / out_a;
-    d.g = (c.g * a + d.g * d.a * (1 - a)) / out_a;
-    d.b = (c.b * a + d.b * d.a * (1 - a)) / out_a;
-    d.a = out_a;
-  }
   static const std::array<uint8_t, 7>* glyph(char ch) {
     static const std::array<uint8_t, 7> digits[10] = {
         {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},

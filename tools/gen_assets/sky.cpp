@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include <stb_image_write.h>
 
 #include "tools/gen_assets/assets.h"
+#include "tools/gen_assets/rgba_canvas.h"
 #include "tools/gen_assets/gltf_builder.h"
 
 namespace gen {
@@ -61,11 +61,7 @@ static bool write_panorama(const std::string& path, int width, int height) {
       p[2] = (unsigned char)(c.b * 255.0f + 0.5f);
     }
   }
-  if (!stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3)) {
-    std::fprintf(stderr, "gen_assets: cannot write %s\n", path.c_str());
-    return false;
-  }
-  return true;
+  return write_png_file(path, width, height, 3, rgb.data());
 }
 
 bool write_sky(const std::string& out_root) {

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include <stb_image_write.h>
 
 #include "tools/gen_assets/assets.h"
+#include "tools/gen_assets/rgba_canvas.h"
 
 namespace gen {
 namespace {
@@ -94,11 +94,7 @@ bool write_glyph(const std::string& path, const Shape& shape) {
       px[3] = (unsigned char)(255 * hits / (kSamples * kSamples));
     }
   }
-  if (!stbi_write_png(path.c_str(), kSize, kSize, 4, rgba.data(), kSize * 4)) {
-    std::fprintf(stderr, "gen_assets: cannot write %s\n", path.c_str());
-    return false;
-  }
-  return true;
+  return write_png_file(path, kSize, kSize, 4, rgba.data());
 }
 
 Shape arrow_right() {
