@@ -26,7 +26,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Gameplay/SoccerBowlingPuzzle/BowlingLanes/Lane17/LaneBoard", {0, 0, -4}},
                    {"Gameplay/SoccerBowlingPuzzle/BowlingLanes/Lane17/TruePins/TruePin01/BowlingPinTargetVisual",
                     {0, 0.5f, 0}},
-                   {"Gameplay/SoccerBowlingPuzzle/BowlingLanes/Lane17/LaneNumber", {0, 0.5f, 0}}}}),
+                   {"Gameplay/SoccerBowlingPuzzle/BowlingLanes/Lane17/LaneNumber", {0, 0.5f, 0}}}},
+        LevelShot{"scenes/levels/level_23_bomb_ball",
+                  {{"Gameplay/BombDisposalPuzzle/SafeBinSetup/SafeBombBin/BinModel", {0, 0.5f, 0}},
+                   {"Gameplay/BombTeammateSetup/BombReceivingZone/ZoneMarker", {0.9f, 0, 0.4f}}}}),
     test::level_shot_name);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/levels/rules/level_15_missing_penalty_spot_rule.h"
 #include "game/levels/rules/level_17_soccer_bowling_rule.h"
 #include "game/levels/rules/level_18_own_goal_master_rule.h"
+#include "game/levels/rules/level_23_bomb_ball_rule.h"
 #include "tests/game/levels/rules/rule_frame_fixture.h"
 
 namespace qv {
@@ -19,6 +20,8 @@ struct ContractCase {
   const char* rule;
   std::function<std::unique_ptr<LevelRuleFrame>()> make;
   std::vector<std::string> messages;  ///< Each logged exactly once (others may follow).
+  /// What play goes on to report, in order: the gaps a running step meets (a pass without its marker).
+  std::vector<std::string> runtime_messages = {};
 };
 
 class LateRuleContractTest : public test::RuleFixture, public ::testing::WithParamInterface<ContractCase> {};
@@ -37,7 +40,10 @@ TEST_P(LateRuleContractTest, EveryMissingNodeIsReportedOnceAndNothingEndsTheLeve
   root->commit_reset();
   step(20);
   EXPECT_TRUE(root->outcomes.empty());
-  EXPECT_EQ(log.errors().size(), reported) << "the gaps are reported at start-up only";
+  const std::vector<std::string> errors = log.errors();
+  EXPECT_EQ(std::vector<std::string>(errors.begin() + std::ptrdiff_t(reported), errors.end()),
+            GetParam().runtime_messages)
+      << "the gaps are reported at start-up, and play reports only the steps that meet one";
 }
 
 template <typename R>
@@ -74,7 +80,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "Level18OwnGoalMasterRule is missing authored OwnGoalScoreArea.",
                       "Level18OwnGoalMasterRule is missing authored GoalOwn.",
                       "Level18OwnGoalMasterRule is missing authored OpponentGoalTrophyDot.",
-                      "Level18OwnGoalMasterRule expects exactly three ReversePenaltySpotHoldProgress segments."}}),
+                      "Level18OwnGoalMasterRule expects exactly three ReversePenaltySpotHoldProgress segments."}},
+        ContractCase{"Level23",
+                     maker<Level23Rule>(),
+                     {"Level23Rule is missing authored DangerGoalExplosionArea.",
+                      "Level23Rule is missing authored SafeBombBinGoalArea.",
+                      "Level23Rule is missing authored FarMissResetArea.",
+                      "Level23Rule is missing authored BombReceivingZone.",
+                      "Level23Rule is missing authored SafeBombBin.",
+                      "Level23Rule is missing authored FuseWarningSpark.",
+                      "Level23Rule is missing authored BombCountdownPips root.",
+                      "Level23Rule missing authored pass spawn at index 2.",
+                      "Level23Rule expects countdown pips to match countdown_seconds."},
+                     {"Level23Rule cannot park ball at missing authored pass spawn."}}),
     [](const ::testing::TestParamInfo<ContractCase>& param_info) { return std::string(param_info.param.rule); });
 
 }  // namespace
