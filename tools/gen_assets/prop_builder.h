@@ -54,4 +54,73 @@ inline void door_frame_node(GltfBuilder& gb, int parent, int frame_material, int
   mesh_node(gb, parent, "DoorFrame", {{f, frame_material}, {panel, door_material}, {knob, frame_material}});
 }
 
+/// 3x5 block letters and digits, rows top to bottom.
+inline const char* glyph(char c) {
+  switch (c) {
+    case '0':
+      return "111101101101111";
+    case '1':
+      return "010110010010111";
+    case '2':
+      return "111001111100111";
+    case '3':
+      return "111001111001111";
+    case '4':
+      return "101101111001001";
+    case '5':
+      return "111100111001111";
+    case '6':
+      return "111100111101111";
+    case '7':
+      return "111001001001001";
+    case '8':
+      return "111101111101111";
+    case '9':
+      return "111101111001111";
+    case 'A':
+      return "010101111101101";
+    case 'D':
+      return "110101101101110";
+    case 'E':
+      return "111100110100111";
+    case 'G':
+      return "111100101101111";
+    case 'I':
+      return "111010010010111";
+    case 'L':
+      return "100100100100111";
+    case 'N':
+      return "101111111111101";
+    case 'O':
+      return "111101101101111";
+    case 'R':
+      return "110101110101101";
+    case 'S':
+      return "111100111001111";
+    case 'T':
+      return "111010010010010";
+    case 'X':
+      return "101101010101101";
+    default:
+      return "000000000000000";
+  }
+}
+
+/// A word of block characters centred on x = 0, bottom at y = 0, standing proud of z = 0.
+inline Geometry block_word(const std::string& word, float pixel) {
+  Geometry g;
+  const float advance = pixel * 4.0f;
+  const float left = -advance * float(word.size()) * 0.5f + pixel * 0.5f;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const char* rows = glyph(word[i]);
+    for (int r = 0; r < 5; ++r)
+      for (int col = 0; col < 3; ++col)
+        if (rows[r * 3 + col] == '1')
+          g.append(box({pixel, pixel, pixel * 0.4f}, {left + advance * float(i) + pixel * float(col),
+                                                      pixel * float(4 - r) + pixel * 0.5f, pixel * 0.2f}));
+  }
+  return g;
+}
+
+/// A door in its frame with a sign board carrying `word` above it.
 }  // namespace gen

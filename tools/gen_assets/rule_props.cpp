@@ -11,55 +11,6 @@
 namespace gen {
 namespace {
 
-/// 3x5 block letters, rows top to bottom.
-const char* glyph(char c) {
-  switch (c) {
-    case 'A':
-      return "010101111101101";
-    case 'D':
-      return "110101101101110";
-    case 'E':
-      return "111100110100111";
-    case 'G':
-      return "111100101101111";
-    case 'I':
-      return "111010010010111";
-    case 'L':
-      return "100100100100111";
-    case 'N':
-      return "101111111111101";
-    case 'O':
-      return "111101101101111";
-    case 'R':
-      return "110101110101101";
-    case 'S':
-      return "111100111001111";
-    case 'T':
-      return "111010010010010";
-    case 'X':
-      return "101101010101101";
-    default:
-      return "000000000000000";
-  }
-}
-
-/// A word of block letters centred on x = 0, bottom at y = 0, standing proud of z = 0.
-Geometry block_word(const std::string& word, float pixel) {
-  Geometry g;
-  const float advance = pixel * 4.0f;
-  const float left = -advance * float(word.size()) * 0.5f + pixel * 0.5f;
-  for (size_t i = 0; i < word.size(); ++i) {
-    const char* rows = glyph(word[i]);
-    for (int r = 0; r < 5; ++r)
-      for (int col = 0; col < 3; ++col)
-        if (rows[r * 3 + col] == '1')
-          g.append(box({pixel, pixel, pixel * 0.4f}, {left + advance * float(i) + pixel * float(col),
-                                                      pixel * float(4 - r) + pixel * 0.5f, pixel * 0.2f}));
-  }
-  return g;
-}
-
-/// A door in its frame with a sign board carrying `word` above it.
 bool door_sign(const std::string& path, const std::string& root_name, const std::string& word, vec4 door_color) {
   return write_prop(path, root_name, [&](GltfBuilder& gb, Palette& pal, int root) {
     int frame = pal("M_DoorFrame", {0.45f, 0.3f, 0.18f, 1}), door = pal("M_DoorPanel_" + word, door_color),
