@@ -42,7 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Gameplay/Balls/DecoyBallLeft", {0, 0, 0}}, {"Gameplay/Balls/RealBall", {0, 0, 0}}}},
         LevelShot{"scenes/levels/level_08_equals_what",
                   {{"Gameplay/GoalTarget/NumberDisplay", {0.35f, 0.5f, 0}},
-                   {"Gameplay/EquationProps/RedCones", {-5.4f, 0.25f, -2}}}}),
+                   {"Gameplay/EquationProps/RedCones", {-5.4f, 0.25f, -2}}}},
+        LevelShot{"scenes/levels/level_12_goal_frame",
+                  {{"Gameplay/GoalTarget/GoalFrameHintPulse/PulseCrossbar", {0, 0, 0}},
+                   {"Gameplay/FrameClue/ClueSpot", {0, 0.02f, 0}}}},
+        LevelShot{"scenes/levels/level_13_stand_goal",
+                  {{"Gameplay/StandGoalPuzzle/StandSigns/StandSection13/SignModel", {0, 1.45f, -1.0f}},
+                   {"Gameplay/StandGoalPuzzle/StandTarget", {0, 1.2f, -1.0f}}}},
+        LevelShot{"scenes/levels/level_14_corner_flag_not_corner",
+                  {{"Gameplay/CornerFlagPuzzle/DecoyCornerFlags/NorthWestDecoyFlag/CornerFlag", {0, 1.33f, 0.2f}},
+                   {"Gameplay/CornerFlagPuzzle/TrueFlagTarget/TrueFlag", {0, 1.95f, 0.35f}}}}),
     test::level_shot_name);
 
 }  // namespace

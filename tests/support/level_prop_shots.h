@@ -17,6 +17,7 @@
 #include "engine/render/camera3d.h"
 #include "engine/render/render_module.h"
 #include "engine/render/texture.h"
+#include "engine/ui/canvas_item.h"
 #include "tests/support/frame_compare.h"
 #include "tests/support/xvfb_session.h"
 
@@ -62,6 +63,8 @@ inline void expect_props_drawn_at_level_start(const LevelShot& shot, int min_cha
   ASSERT_TRUE(renderer && renderer->uses_gl());
   auto* camera = dynamic_cast<Camera3D*>(tree.get_root()->get_camera_3d());
   ASSERT_NE(camera, nullptr);
+  // The props are checked on their own: the HUD at this small size would cover them.
+  if (auto* ui = level->get_node_as<CanvasLayer>(NodePath("UI"))) ui->hide();
   auto frame = [&] {
     tree.iteration(tree.get_physics_step());
     return renderer->capture_frame();
