@@ -7,8 +7,6 @@
 #include "engine/core/log.h"
 #include "engine/core/node3d.h"
 #include "engine/physics/area3d.h"
-#include "engine/physics/character_body3d.h"
-#include "engine/physics/physics_body3d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
 #include "game/goals/trigger_volumes.h"
@@ -16,9 +14,7 @@
 namespace qv {
 
 QV_REGISTER_CLASS(Level12GoalFrameRule) {
-  c.property("player_path", &Level12GoalFrameRule::player_path)
-      .property("ball_path", &Level12GoalFrameRule::ball_path)
-      .property("frame_clue_player_trigger_path", &Level12GoalFrameRule::frame_clue_player_trigger_path)
+  c.property("frame_clue_player_trigger_path", &Level12GoalFrameRule::frame_clue_player_trigger_path)
       .property("goal_net_fail_area_path", &Level12GoalFrameRule::goal_net_fail_area_path)
       .property("left_post_score_area_path", &Level12GoalFrameRule::left_post_score_area_path)
       .property("right_post_score_area_path", &Level12GoalFrameRule::right_post_score_area_path)
@@ -44,36 +40,15 @@ QV_REGISTER_CLASS(Level12GoalFrameRule) {
 
 namespace {
 
-constexpr const char* kRule = "Level12GoalFrameRule";
 /// What a period that is not above 0 is replaced by, so the pulse never divides by it.
 constexpr float kSafePulsePeriod = 1.15f;
 constexpr double kMinEmission = 1.35;
 constexpr double kMaxEmission = 2.8;
 constexpr double kTau = 6.283185307179586;
 
-void set_shown(Node3D* node, bool shown) {
-  if (node) node->set_visible(shown);
-}
-
-void require_positive(float value, const char* setting) {
-  if (!(value > 0.0f)) log_error("%s requires %s > 0.", kRule, setting);
-}
-
 }  // namespace
 
-void Level12GoalFrameRule::_ready() {
-  _cache_nodes();
-  _connect_triggers();
-  _connect_level_manager(/*with_state_changed=*/true);
-  _validate_authored_contract();
-  _reset_local_state();
-  _apply_goal_frame_state();
-}
-
-void Level12GoalFrameRule::_cache_nodes() {
-  _cache_level_manager();
-  _player = get_node_as<CharacterBody3D>(player_path);
-  _ball = get_node_as<RigidBody3D>(ball_path);
+void Level12GoalFrameRule::_cache_rule_nodes() {
   _clue_trigger = get_node_as<Area3D>(frame_clue_player_trigger_path);
   _net_area = get_node_as<Area3D>(goal_net_fail_area_path);
   _left_post_area = get_node_as<Area3D>(left_post_score_area_path);
@@ -105,7 +80,7 @@ void Level12GoalFrameRule::_collect_hint_materials(Node* node) {
   }
 }
 
-void Level12GoalFrameRule::_connect_triggers() {
+void Level12GoalFrameRule::_connect_rule_nodes() {
   if (auto* clue = dynamic_cast<SwitchTrigger*>(_clue_trigger.get()))
     _connect_once(clue->switch_activated, &Level12GoalFrameRule::_on_frame_clue_activated);
   if (Area3D* clue = _clue_trigger.get())
@@ -116,37 +91,32 @@ void Level12GoalFrameRule::_connect_triggers() {
 }
 
 void Level12GoalFrameRule::_validate_authored_contract() {
-  _report_missing_level_manager();
-  auto require = [](const Object* node, const char* name) {
-    if (!node) log_error("%s is missing authored %s.", kRule, name);
-  };
-  require(_player.get(), "Player");
-  require(_ball.get(), "Ball");
-  require(_clue_trigger.get(), "FrameCluePlayerTrigger");
-  require(_net_area.get(), "GoalNetFailArea");
-  require(_left_post_area.get(), "LeftPostScoreArea");
-  require(_right_post_area.get(), "RightPostScoreArea");
-  require(_crossbar_area.get(), "CrossbarScoreArea");
-  require(_goal_target.get(), "GoalTarget");
-  require(_hint_pulse.get(), "GoalFrameHintPulse");
+  _validate_common_nodes();
+  _require(_clue_trigger.get(), "FrameCluePlayerTrigger");
+  _require(_net_area.get(), "GoalNetFailArea");
+  _require(_left_post_area.get(), "LeftPostScoreArea");
+  _require(_right_post_area.get(), "RightPostScoreArea");
+  _require(_crossbar_area.get(), "CrossbarScoreArea");
+  _require(_goal_target.get(), "GoalTarget");
+  _require(_hint_pulse.get(), "GoalFrameHintPulse");
   if (_hint_pulse && _hint_materials.empty())
     log_error("%s GoalFrameHintPulse must contain MeshInstance3D children whose material_override is a "
               "StandardMaterial3D.",
-              kRule);
-  require_positive(frame_clue_seen_pulse_duration, "frame_clue_seen_pulse_duration");
-  require_positive(goal_net_invalid_flash_duration, "goal_net_invalid_flash_duration");
-  require_positive(frame_hit_success_flash_duration, "frame_hit_success_flash_duration");
-  require_positive(return_to_ball_guide_duration, "return_to_ball_guide_duration");
+              get_rule_name());
+  _require_positive(frame_clue_seen_pulse_duration, "frame_clue_seen_pulse_duration");
+  _require_positive(goal_net_invalid_flash_duration, "goal_net_invalid_flash_duration");
+  _require_positive(frame_hit_success_flash_duration, "frame_hit_success_flash_duration");
+  _require_positive(return_to_ball_guide_duration, "return_to_ball_guide_duration");
   if (!(frame_hint_pulse_period > 0.0f) || !std::isfinite(frame_hint_pulse_period)) {
-    log_error("%s requires frame_hint_pulse_period > 0.", kRule);
+    log_error("%s requires frame_hint_pulse_period > 0.", get_rule_name());
     // The pulse divides by the period; a broken one would hand the renderer NaN alphas.
     frame_hint_pulse_period = kSafePulsePeriod;
   }
   if (!(frame_hint_pulse_min_alpha >= 0.0f && frame_hint_pulse_max_alpha > frame_hint_pulse_min_alpha))
-    log_error("%s requires 0 <= frame_hint_pulse_min_alpha < frame_hint_pulse_max_alpha.", kRule);
-  require_positive(frame_hint_clue_boost_duration, "frame_hint_clue_boost_duration");
+    log_error("%s requires 0 <= frame_hint_pulse_min_alpha < frame_hint_pulse_max_alpha.", get_rule_name());
+  _require_positive(frame_hint_clue_boost_duration, "frame_hint_clue_boost_duration");
   if (!(frame_hint_clue_boost_alpha >= frame_hint_pulse_max_alpha))
-    log_error("%s requires frame_hint_clue_boost_alpha >= frame_hint_pulse_max_alpha.", kRule);
+    log_error("%s requires frame_hint_clue_boost_alpha >= frame_hint_pulse_max_alpha.", get_rule_name());
   if (Area3D* clue = _clue_trigger.get()) {
     if (!is_exactly<SwitchTrigger>(clue)) log_error("FrameCluePlayerTrigger must use SwitchTrigger.");
     auto* sw = dynamic_cast<SwitchTrigger*>(clue);
@@ -172,25 +142,22 @@ void Level12GoalFrameRule::_reset_local_state() {
   _frame_goal_completed = false;
   _ball_clue_contacts = 0;
   _last_frame_target_name.clear();
-  set_shown(_clue_seen_pulse.get(), false);
-  set_shown(_net_invalid_flash.get(), false);
-  set_shown(_frame_hit_flash.get(), false);
-  set_shown(_return_guide.get(), false);
+  _clear_timed_visuals();
 }
 
 void Level12GoalFrameRule::_apply_goal_frame_state() {
-  const bool playing = _is_rule_playing();
+  const bool playing = _is_live();
   for (Area3D* area : {_net_area.get(), _left_post_area.get(), _right_post_area.get(), _crossbar_area.get()})
     _set_area_monitoring(area, playing);
   _set_area_monitoring(_clue_trigger.get(), playing && !_clue_seen);
 
-  set_shown(_valid_glow.get(), playing || _frame_goal_completed);
-  set_shown(_hint_pulse.get(), playing);
-  set_shown(_net_invalid_visual.get(), playing || _net_goal_failed);
-  set_shown(_net_invalid_flash.get(), _net_invalid_flash_left > 0.0);
-  set_shown(_frame_hit_flash.get(), _frame_hit_flash_left > 0.0);
-  set_shown(_clue_seen_pulse.get(), _clue_seen_pulse_left > 0.0);
-  set_shown(_return_guide.get(), _clue_seen && _return_guide_left > 0.0);
+  _set_visible(_valid_glow.get(), playing || _frame_goal_completed);
+  _set_visible(_hint_pulse.get(), playing);
+  _set_visible(_net_invalid_visual.get(), playing || _net_goal_failed);
+  _set_visible(_net_invalid_flash.get(), _net_invalid_flash_left > 0.0);
+  _set_visible(_frame_hit_flash.get(), _frame_hit_flash_left > 0.0);
+  _set_visible(_clue_seen_pulse.get(), _clue_seen_pulse_left > 0.0);
+  _set_visible(_return_guide.get(), _clue_seen && _return_guide_left > 0.0);
 }
 
 void Level12GoalFrameRule::_process(double delta) {
@@ -204,7 +171,7 @@ void Level12GoalFrameRule::_process(double delta) {
 void Level12GoalFrameRule::_update_frame_hint(double delta) {
   Node3D* pulse_node = _hint_pulse.get();
   if (!pulse_node) return;
-  const bool playing = _is_rule_playing();
+  const bool playing = _is_live();
   pulse_node->set_visible(playing);
   if (!playing) {
     _last_pulse_alpha = 0.0;
@@ -236,37 +203,38 @@ void Level12GoalFrameRule::_update_frame_hint(double delta) {
   }
 }
 
-void Level12GoalFrameRule::_schedule_area_rearm() {
-  call_deferred([this] {
-    _reset_area_triggers({_net_area.get(), _left_post_area.get(), _right_post_area.get(), _crossbar_area.get(),
-                          _clue_trigger.get()});
-  });
+std::vector<Area3D*> Level12GoalFrameRule::_get_reset_rearmed_volumes() const {
+  return {_net_area.get(), _left_post_area.get(), _right_post_area.get(), _crossbar_area.get(), _clue_trigger.get()};
+}
+
+std::vector<Node3D*> Level12GoalFrameRule::_get_all_timed_visuals() const {
+  return {_clue_seen_pulse.get(), _net_invalid_flash.get(), _frame_hit_flash.get(), _return_guide.get()};
 }
 
 void Level12GoalFrameRule::_on_frame_clue_activated(Node3D* body, Area3D*, int64_t) {
-  if (!_is_rule_playing() || !_is_player(body, _player.get())) return;
+  if (!_is_live() || !_is_player(body)) return;
   if (_clue_seen) return;
   _clue_seen = true;
   _clue_seen_pulse_left = frame_clue_seen_pulse_duration;
   _return_guide_left = return_to_ball_guide_duration;
   _clue_boost_left = frame_hint_clue_boost_duration;
-  set_shown(_clue_seen_pulse.get(), true);
-  set_shown(_return_guide.get(), true);
+  _set_visible(_clue_seen_pulse.get(), true);
+  _set_visible(_return_guide.get(), true);
   _apply_goal_frame_state();
   _update_frame_hint(0.0);
-  _schedule_area_rearm();
+  _schedule_rearm(_get_reset_rearmed_volumes());
 }
 
 void Level12GoalFrameRule::_on_frame_clue_body_entered(Node* body) {
-  if (_is_ball(body)) ++_ball_clue_contacts;
+  if (LevelRule::_is_ball(body)) ++_ball_clue_contacts;
 }
 
 void Level12GoalFrameRule::_on_ball_area_entered(int result_type, Node3D* body, Area3D* trigger, int64_t) {
-  if (!_is_rule_playing() || !_is_ball(body) || !trigger) return;
+  if (!_is_live() || !LevelRule::_is_ball(body) || !trigger) return;
   if (trigger == _net_area.get() && result_type == ObjectBasedGoal::FAILURE) {
     _net_goal_failed = true;
     _net_invalid_flash_left = goal_net_invalid_flash_duration;
-    set_shown(_net_invalid_flash.get(), true);
+    _set_visible(_net_invalid_flash.get(), true);
     goal_frame_state = COMPLETED_OR_FAILED;
     _apply_goal_frame_state();
     _fail_level(_goal_target.get());
@@ -278,22 +246,11 @@ void Level12GoalFrameRule::_on_ball_area_entered(int result_type, Node3D* body, 
     _frame_goal_completed = true;
     _last_frame_target_name = trigger->get_name();
     _frame_hit_flash_left = frame_hit_success_flash_duration;
-    set_shown(_frame_hit_flash.get(), true);
+    _set_visible(_frame_hit_flash.get(), true);
     goal_frame_state = COMPLETED_OR_FAILED;
     _apply_goal_frame_state();
     _complete_level(_goal_target.get());
   }
-}
-
-void Level12GoalFrameRule::_on_level_reset(bool) {
-  _reset_local_state();
-  _apply_goal_frame_state();
-  _schedule_area_rearm();
-}
-
-void Level12GoalFrameRule::_on_level_state_changed(int) {
-  if (!_is_level_playing() && goal_frame_state != COMPLETED_OR_FAILED) goal_frame_state = COMPLETED_OR_FAILED;
-  call_deferred([this] { _apply_goal_frame_state(); });
 }
 
 std::string Level12GoalFrameRule::get_goal_frame_state() const {

@@ -5,26 +5,24 @@
 #include <string>
 #include <vector>
 
-#include "game/levels/rules/level_rule.h"
+#include "game/levels/rules/level_rule_frame.h"
 
 namespace qv {
 
 class Area3D;
-class CharacterBody3D;
-class RigidBody3D;
 class StandardMaterial3D;
 
 /// Level 12: the net fails the level; a ball that strikes the left post, the right post or the
 /// crossbar completes it. An optional clue spot away from the goal flares the frame's pulsing
 /// highlight and shows a guide back to the ball.
-class Level12GoalFrameRule : public LevelRule {
-  QV_CLASS(Level12GoalFrameRule, LevelRule)
+class Level12GoalFrameRule : public LevelRuleFrame {
+  QV_CLASS(Level12GoalFrameRule, LevelRuleFrame)
 
  public:
   enum GoalFrameState { PLAYING = 0, COMPLETED_OR_FAILED = 1 };
 
-  NodePath player_path{"../Player"};
-  NodePath ball_path{"../Ball"};
+  Level12GoalFrameRule() : LevelRuleFrame("Level12GoalFrameRule") {}
+
   NodePath frame_clue_player_trigger_path{"../FrameClue/FrameCluePlayerTrigger"};
   NodePath goal_net_fail_area_path{"../GoalTarget/GoalNetFailArea"};
   NodePath left_post_score_area_path{"../GoalTarget/GoalFrameTargets/LeftPostScoreArea"};
@@ -65,30 +63,28 @@ class Level12GoalFrameRule : public LevelRule {
   double get_frame_hint_clue_boost_time() const { return _clue_boost_left; }
 
  protected:
-  void _ready() override;
   void _process(double delta) override;
-  void _on_level_reset(bool show_feedback) override;
-  void _on_level_state_changed(int state) override;
+  void _cache_rule_nodes() override;
+  void _connect_rule_nodes() override;
+  void _validate_authored_contract() override;
+  void _reset_local_state() override;
+  void _apply_state() override { _apply_goal_frame_state(); }
+  bool _is_final_state() const override { return goal_frame_state == COMPLETED_OR_FAILED; }
+  void _enter_final_state() override { goal_frame_state = COMPLETED_OR_FAILED; }
+  /// The net, the two posts, the crossbar and the clue, in that order.
+  std::vector<Area3D*> _get_reset_rearmed_volumes() const override;
+  std::vector<Node3D*> _get_all_timed_visuals() const override;
 
  private:
-  void _cache_nodes();
   void _collect_hint_materials(Node* node);
-  void _connect_triggers();
-  void _validate_authored_contract();
-  void _reset_local_state();
   void _apply_goal_frame_state();
   /// Advances the pulse and the clue boost by `delta` and writes alpha and emission to the copies.
   void _update_frame_hint(double delta);
-  /// Re-arms the five volumes at the end of the frame, after waiting monitoring changes.
-  void _schedule_area_rearm();
-  bool _is_rule_playing() const { return _is_level_playing() && goal_frame_state == PLAYING; }
 
   void _on_frame_clue_activated(Node3D* body, Area3D* trigger, int64_t event_physics_frame);
   void _on_frame_clue_body_entered(Node* body);
   void _on_ball_area_entered(int result_type, Node3D* body, Area3D* trigger, int64_t event_physics_frame);
 
-  WeakRef<CharacterBody3D> _player;
-  WeakRef<RigidBody3D> _ball;
   WeakRef<Area3D> _clue_trigger;
   WeakRef<Area3D> _net_area;
   WeakRef<Area3D> _left_post_area;

@@ -5,16 +5,12 @@
 #include "engine/core/log.h"
 #include "engine/core/node3d.h"
 #include "engine/physics/area3d.h"
-#include "engine/physics/character_body3d.h"
-#include "engine/physics/physics_body3d.h"
 #include "game/goals/trigger_volumes.h"
 
 namespace qv {
 
 QV_REGISTER_CLASS(Level13StandGoalRule) {
-  c.property("player_path", &Level13StandGoalRule::player_path)
-      .property("ball_path", &Level13StandGoalRule::ball_path)
-      .property("stand_section_13_trigger_path", &Level13StandGoalRule::stand_section_13_trigger_path)
+  c.property("stand_section_13_trigger_path", &Level13StandGoalRule::stand_section_13_trigger_path)
       .property("stand_section_12_trigger_path", &Level13StandGoalRule::stand_section_12_trigger_path)
       .property("stand_section_14_trigger_path", &Level13StandGoalRule::stand_section_14_trigger_path)
       .property("front_goal_fail_area_path", &Level13StandGoalRule::front_goal_fail_area_path)
@@ -35,29 +31,7 @@ QV_REGISTER_CLASS(Level13StandGoalRule) {
       .property("return_to_ball_guide_duration", &Level13StandGoalRule::return_to_ball_guide_duration);
 }
 
-namespace {
-
-constexpr const char* kRule = "Level13StandGoalRule";
-
-void set_shown(Node3D* node, bool shown) {
-  if (node) node->set_visible(shown);
-}
-
-}  // namespace
-
-void Level13StandGoalRule::_ready() {
-  _cache_nodes();
-  _connect_triggers();
-  _connect_level_manager(/*with_state_changed=*/true);
-  _validate_authored_contract();
-  _reset_local_state();
-  _apply_stand_goal_state();
-}
-
-void Level13StandGoalRule::_cache_nodes() {
-  _cache_level_manager();
-  _player = get_node_as<CharacterBody3D>(player_path);
-  _ball = get_node_as<RigidBody3D>(ball_path);
+void Level13StandGoalRule::_cache_rule_nodes() {
   _section_13_trigger = get_node_as<Area3D>(stand_section_13_trigger_path);
   _section_12_trigger = get_node_as<Area3D>(stand_section_12_trigger_path);
   _section_14_trigger = get_node_as<Area3D>(stand_section_14_trigger_path);
@@ -76,7 +50,7 @@ void Level13StandGoalRule::_cache_nodes() {
   _clue_found_audio = get_node_as<AudioStreamPlayer>(stand_clue_found_audio_path);
 }
 
-void Level13StandGoalRule::_connect_triggers() {
+void Level13StandGoalRule::_connect_rule_nodes() {
   if (auto* sign = dynamic_cast<SwitchTrigger*>(_section_13_trigger.get()))
     _connect_once(sign->switch_activated, &Level13StandGoalRule::_on_stand_section_13_activated);
   for (Area3D* decoy : {_section_12_trigger.get(), _section_14_trigger.get()})
@@ -90,28 +64,20 @@ void Level13StandGoalRule::_connect_triggers() {
 }
 
 void Level13StandGoalRule::_validate_authored_contract() {
-  _report_missing_level_manager();
-  auto require = [](const Object* node, const char* name) {
-    if (!node) log_error("%s is missing authored %s.", kRule, name);
-  };
-  require(_player.get(), "Player");
-  require(_ball.get(), "Ball");
-  require(_section_13_trigger.get(), "StandSection13Trigger");
-  require(_section_12_trigger.get(), "StandSection12Trigger");
-  require(_section_14_trigger.get(), "StandSection14Trigger");
-  require(_front_goal_area.get(), "FrontGoalFailArea");
-  require(_stand_goal_area.get(), "StandGoalArea");
-  require(_goal_target.get(), "GoalTarget");
-  require(_stand_target.get(), "StandTarget");
-  require(_clue_found_audio.get(), "StandClueFoundPlayer");
+  _validate_common_nodes();
+  _require(_section_13_trigger.get(), "StandSection13Trigger");
+  _require(_section_12_trigger.get(), "StandSection12Trigger");
+  _require(_section_14_trigger.get(), "StandSection14Trigger");
+  _require(_front_goal_area.get(), "FrontGoalFailArea");
+  _require(_stand_goal_area.get(), "StandGoalArea");
+  _require(_goal_target.get(), "GoalTarget");
+  _require(_stand_target.get(), "StandTarget");
+  _require(_clue_found_audio.get(), "StandClueFoundPlayer");
   if (AudioStreamPlayer* audio = _clue_found_audio.get(); audio && !audio->stream)
-    log_error("%s StandClueFoundPlayer requires an authored audio stream.", kRule);
-  auto require_positive = [](float value, const char* setting) {
-    if (!(value > 0.0f)) log_error("%s requires %s > 0.", kRule, setting);
-  };
-  require_positive(stand_section_13_pulse_duration, "stand_section_13_pulse_duration");
-  require_positive(decoy_invalid_flash_duration, "decoy_invalid_flash_duration");
-  require_positive(return_to_ball_guide_duration, "return_to_ball_guide_duration");
+    log_error("%s StandClueFoundPlayer requires an authored audio stream.", get_rule_name());
+  _require_positive(stand_section_13_pulse_duration, "stand_section_13_pulse_duration");
+  _require_positive(decoy_invalid_flash_duration, "decoy_invalid_flash_duration");
+  _require_positive(return_to_ball_guide_duration, "return_to_ball_guide_duration");
   _validate_switch_trigger(_section_13_trigger.get(), true, "StandSection13Trigger");
   _validate_switch_trigger(_section_12_trigger.get(), false, "StandSection12Trigger");
   _validate_switch_trigger(_section_14_trigger.get(), false, "StandSection14Trigger");
@@ -142,10 +108,7 @@ void Level13StandGoalRule::_reset_local_state() {
   _closed_stand_goal_entries = 0;
   _decoy_activations = 0;
   _last_decoy_name.clear();
-  set_shown(_section_13_pulse.get(), false);
-  set_shown(_decoy_12_flash.get(), false);
-  set_shown(_decoy_14_flash.get(), false);
-  set_shown(_return_guide.get(), false);
+  _clear_timed_visuals();
 }
 
 bool Level13StandGoalRule::is_stand_goal_open() const {
@@ -153,7 +116,7 @@ bool Level13StandGoalRule::is_stand_goal_open() const {
 }
 
 void Level13StandGoalRule::_apply_stand_goal_state() {
-  const bool playing = _is_rule_playing();
+  const bool playing = _is_live();
   const bool open = is_stand_goal_open();
   _set_area_monitoring(_front_goal_area.get(), playing);
   _set_area_monitoring(_stand_goal_area.get(), open);
@@ -161,14 +124,14 @@ void Level13StandGoalRule::_apply_stand_goal_state() {
   _set_area_monitoring(_section_12_trigger.get(), playing);
   _set_area_monitoring(_section_14_trigger.get(), playing);
 
-  set_shown(_front_goal_blocked_visual.get(), playing || _front_goal_failed);
-  set_shown(_stand_goal_inactive_visual.get(), !open);
-  set_shown(_stand_goal_active_visual.get(), open || _stand_goal_completed);
-  set_shown(_stand_goal_open_beacon.get(), open);
-  set_shown(_section_13_pulse.get(), _section_13_pulse_left > 0.0);
-  set_shown(_decoy_12_flash.get(), _decoy_12_flash_left > 0.0);
-  set_shown(_decoy_14_flash.get(), _decoy_14_flash_left > 0.0);
-  set_shown(_return_guide.get(), _stand_clue_found && _return_guide_left > 0.0);
+  _set_visible(_front_goal_blocked_visual.get(), playing || _front_goal_failed);
+  _set_visible(_stand_goal_inactive_visual.get(), !open);
+  _set_visible(_stand_goal_active_visual.get(), open || _stand_goal_completed);
+  _set_visible(_stand_goal_open_beacon.get(), open);
+  _set_visible(_section_13_pulse.get(), _section_13_pulse_left > 0.0);
+  _set_visible(_decoy_12_flash.get(), _decoy_12_flash_left > 0.0);
+  _set_visible(_decoy_14_flash.get(), _decoy_14_flash_left > 0.0);
+  _set_visible(_return_guide.get(), _stand_clue_found && _return_guide_left > 0.0);
 }
 
 void Level13StandGoalRule::_process(double delta) {
@@ -178,50 +141,52 @@ void Level13StandGoalRule::_process(double delta) {
   _return_guide_left = _tick_visual_timer(_return_guide_left, delta, _return_guide.get());
 }
 
-void Level13StandGoalRule::_schedule_area_rearm() {
-  call_deferred([this] {
-    _reset_area_triggers({_front_goal_area.get(), _stand_goal_area.get(), _section_13_trigger.get(),
-                          _section_12_trigger.get(), _section_14_trigger.get()});
-  });
+std::vector<Area3D*> Level13StandGoalRule::_get_reset_rearmed_volumes() const {
+  return {_front_goal_area.get(), _stand_goal_area.get(), _section_13_trigger.get(), _section_12_trigger.get(),
+          _section_14_trigger.get()};
+}
+
+std::vector<Node3D*> Level13StandGoalRule::_get_all_timed_visuals() const {
+  return {_section_13_pulse.get(), _decoy_12_flash.get(), _decoy_14_flash.get(), _return_guide.get()};
 }
 
 void Level13StandGoalRule::_on_stand_section_13_activated(Node3D* body, Area3D*, int64_t) {
-  if (!_is_level_playing() || stand_goal_state != SEARCHING_STAND || !_is_player(body, _player.get())) return;
+  if (!_is_level_playing() || stand_goal_state != SEARCHING_STAND || !_is_player(body)) return;
   if (_stand_clue_found) return;
   stand_goal_state = STAND_FOUND;
   _stand_clue_found = true;
   _section_13_pulse_left = stand_section_13_pulse_duration;
   _return_guide_left = return_to_ball_guide_duration;
   // The missing stream is a start-up report; only a missing player is refused here.
-  _play_feedback_audio(_clue_found_audio.get(),
-                       fmt::sprintf("%s cannot play %s because the authored audio node is missing.", kRule,
-                                    "StandClueFoundPlayer"));
-  set_shown(_section_13_pulse.get(), true);
-  set_shown(_return_guide.get(), true);
+  LevelRule::_play_feedback_audio(
+      _clue_found_audio.get(),
+      fmt::sprintf("%s cannot play StandClueFoundPlayer because the authored audio node is missing.", get_rule_name()));
+  _set_visible(_section_13_pulse.get(), true);
+  _set_visible(_return_guide.get(), true);
   _apply_stand_goal_state();
-  _schedule_area_rearm();
+  _schedule_rearm(_get_reset_rearmed_volumes());
 }
 
 void Level13StandGoalRule::_on_decoy_section_activated(Node3D* body, Area3D* trigger, int64_t) {
-  if (!_is_rule_playing() || !_is_player(body, _player.get()) || !trigger) return;
+  if (!_is_live() || !_is_player(body) || !trigger) return;
   ++_decoy_activations;
   Node* sign = trigger->get_parent();
   _last_decoy_name = sign ? sign->get_name() : std::string();
   if (trigger == _section_12_trigger.get()) {
     _decoy_12_flash_left = decoy_invalid_flash_duration;
-    set_shown(_decoy_12_flash.get(), true);
+    _set_visible(_decoy_12_flash.get(), true);
   } else if (trigger == _section_14_trigger.get()) {
     _decoy_14_flash_left = decoy_invalid_flash_duration;
-    set_shown(_decoy_14_flash.get(), true);
+    _set_visible(_decoy_14_flash.get(), true);
   }
 }
 
 void Level13StandGoalRule::_on_sign_body_entered(Node* body) {
-  if (_is_ball(body)) ++_ball_sign_contacts;
+  if (LevelRule::_is_ball(body)) ++_ball_sign_contacts;
 }
 
 void Level13StandGoalRule::_on_ball_area_entered(int result_type, Node3D* body, Area3D* trigger, int64_t) {
-  if (!_is_rule_playing() || !_is_ball(body) || !trigger) return;
+  if (!_is_live() || !LevelRule::_is_ball(body) || !trigger) return;
   if (trigger == _front_goal_area.get() && result_type == ObjectBasedGoal::FAILURE) {
     _front_goal_failed = true;
     stand_goal_state = COMPLETED_OR_FAILED;
@@ -239,17 +204,6 @@ void Level13StandGoalRule::_on_ball_area_entered(int result_type, Node3D* body, 
     _apply_stand_goal_state();
     _complete_level(_stand_target.get());
   }
-}
-
-void Level13StandGoalRule::_on_level_reset(bool) {
-  _reset_local_state();
-  _apply_stand_goal_state();
-  _schedule_area_rearm();
-}
-
-void Level13StandGoalRule::_on_level_state_changed(int) {
-  if (!_is_level_playing() && stand_goal_state != COMPLETED_OR_FAILED) stand_goal_state = COMPLETED_OR_FAILED;
-  call_deferred([this] { _apply_stand_goal_state(); });
 }
 
 std::string Level13StandGoalRule::get_stand_goal_state() const {

@@ -2,27 +2,26 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "game/levels/rules/level_rule.h"
+#include "game/levels/rules/level_rule_frame.h"
 
 namespace qv {
 
 class Area3D;
 class AudioStreamPlayer;
-class CharacterBody3D;
-class RigidBody3D;
 
 /// Level 13: the front goal fails the level. Stepping onto the stand's section 13 sign opens a
 /// goal in the stand, and a ball into it completes the level; the signs 12 and 14 are decoys that
 /// only flash.
-class Level13StandGoalRule : public LevelRule {
-  QV_CLASS(Level13StandGoalRule, LevelRule)
+class Level13StandGoalRule : public LevelRuleFrame {
+  QV_CLASS(Level13StandGoalRule, LevelRuleFrame)
 
  public:
   enum StandGoalState { SEARCHING_STAND = 0, STAND_FOUND = 1, COMPLETED_OR_FAILED = 2 };
 
-  NodePath player_path{"../Player"};
-  NodePath ball_path{"../Ball"};
+  Level13StandGoalRule() : LevelRuleFrame("Level13StandGoalRule") {}
+
   NodePath stand_section_13_trigger_path{"../StandGoalPuzzle/StandSigns/StandSection13/StandSection13Trigger"};
   NodePath stand_section_12_trigger_path{"../StandGoalPuzzle/StandSigns/StandSection12/StandSection12Trigger"};
   NodePath stand_section_14_trigger_path{"../StandGoalPuzzle/StandSigns/StandSection14/StandSection14Trigger"};
@@ -60,30 +59,28 @@ class Level13StandGoalRule : public LevelRule {
   std::string get_stand_goal_state() const;
 
  protected:
-  void _ready() override;
   void _process(double delta) override;
-  void _on_level_reset(bool show_feedback) override;
-  void _on_level_state_changed(int state) override;
+  void _cache_rule_nodes() override;
+  void _connect_rule_nodes() override;
+  void _validate_authored_contract() override;
+  void _reset_local_state() override;
+  void _apply_state() override { _apply_stand_goal_state(); }
+  bool _is_final_state() const override { return stand_goal_state == COMPLETED_OR_FAILED; }
+  void _enter_final_state() override { stand_goal_state = COMPLETED_OR_FAILED; }
+  /// The front goal, the stand goal and the signs 13, 12 and 14, in that order.
+  std::vector<Area3D*> _get_reset_rearmed_volumes() const override;
+  std::vector<Node3D*> _get_all_timed_visuals() const override;
 
  private:
-  void _cache_nodes();
-  void _connect_triggers();
-  void _validate_authored_contract();
   /// A sign volume: exactly a SwitchTrigger for the player only, one-shot as `expected_one_shot`.
   static void _validate_switch_trigger(Area3D* area, bool expected_one_shot, const char* label);
-  void _reset_local_state();
   void _apply_stand_goal_state();
-  /// Re-arms the five volumes at the end of the frame, after waiting monitoring changes.
-  void _schedule_area_rearm();
-  bool _is_rule_playing() const { return _is_level_playing() && stand_goal_state != COMPLETED_OR_FAILED; }
 
   void _on_stand_section_13_activated(Node3D* body, Area3D* trigger, int64_t event_physics_frame);
   void _on_decoy_section_activated(Node3D* body, Area3D* trigger, int64_t event_physics_frame);
   void _on_sign_body_entered(Node* body);
   void _on_ball_area_entered(int result_type, Node3D* body, Area3D* trigger, int64_t event_physics_frame);
 
-  WeakRef<CharacterBody3D> _player;
-  WeakRef<RigidBody3D> _ball;
   WeakRef<Area3D> _section_13_trigger;
   WeakRef<Area3D> _section_12_trigger;
   WeakRef<Area3D> _section_14_trigger;

@@ -7,8 +7,6 @@
 #include "engine/core/log.h"
 #include "engine/core/node3d.h"
 #include "engine/physics/area3d.h"
-#include "engine/physics/character_body3d.h"
-#include "engine/physics/physics_body3d.h"
 #include "game/goals/trigger_volumes.h"
 
 namespace qv {
@@ -16,9 +14,7 @@ namespace qv {
 using Rule14 = Level14CornerFlagNotCornerRule;
 
 QV_REGISTER_CLASS(Level14CornerFlagNotCornerRule) {
-  c.property("player_path", &Rule14::player_path)
-      .property("ball_path", &Rule14::ball_path)
-      .property("front_goal_fail_area_path", &Rule14::front_goal_fail_area_path)
+  c.property("front_goal_fail_area_path", &Rule14::front_goal_fail_area_path)
       .property("true_corner_flag_goal_area_path", &Rule14::true_corner_flag_goal_area_path)
       .property("north_west_checkpoint_area_path", &Rule14::north_west_checkpoint_area_path)
       .property("north_east_checkpoint_area_path", &Rule14::north_east_checkpoint_area_path)
@@ -39,29 +35,7 @@ QV_REGISTER_CLASS(Level14CornerFlagNotCornerRule) {
       .property("true_flag_unlocked_guide_duration", &Rule14::true_flag_unlocked_guide_duration);
 }
 
-namespace {
-
-constexpr const char* kRule = "Level14CornerFlagNotCornerRule";
-
-void set_shown(Node3D* node, bool shown) {
-  if (node) node->set_visible(shown);
-}
-
-}  // namespace
-
-void Rule14::_ready() {
-  _cache_nodes();
-  _connect_triggers();
-  _connect_level_manager(/*with_state_changed=*/true);
-  _validate_authored_contract();
-  _reset_local_state();
-  _apply_state();
-}
-
-void Rule14::_cache_nodes() {
-  _cache_level_manager();
-  _player = get_node_as<CharacterBody3D>(player_path);
-  _ball = get_node_as<RigidBody3D>(ball_path);
+void Rule14::_cache_rule_nodes() {
   _front_goal_area = get_node_as<Area3D>(front_goal_fail_area_path);
   _true_flag_area = get_node_as<Area3D>(true_corner_flag_goal_area_path);
   _goal_target = get_node_as<Node3D>(goal_target_path);
@@ -81,7 +55,7 @@ void Rule14::_cache_nodes() {
   }
 }
 
-void Rule14::_connect_triggers() {
+void Rule14::_connect_rule_nodes() {
   for (Area3D* area : {_front_goal_area.get(), _true_flag_area.get()})
     if (auto* goal = dynamic_cast<ObjectBasedGoal*>(area))
       _connect_once(goal->object_goal_entered, &Rule14::_on_ball_area_entered);
@@ -91,35 +65,27 @@ void Rule14::_connect_triggers() {
 }
 
 void Rule14::_validate_authored_contract() {
-  _report_missing_level_manager();
-  auto require = [](const Object* node, const char* name) {
-    if (!node) log_error("%s is missing authored %s.", kRule, name);
-  };
-  require(_player.get(), "Player");
-  require(_ball.get(), "Ball");
-  require(_front_goal_area.get(), "FrontGoalFailArea");
-  require(_true_flag_area.get(), "TrueCornerFlagGoalArea");
-  require(_goal_target.get(), "GoalTarget");
-  require(_true_flag_target.get(), "TrueFlagTarget");
+  _validate_common_nodes();
+  _require(_front_goal_area.get(), "FrontGoalFailArea");
+  _require(_true_flag_area.get(), "TrueCornerFlagGoalArea");
+  _require(_goal_target.get(), "GoalTarget");
+  _require(_true_flag_target.get(), "TrueFlagTarget");
   for (const WeakRef<Area3D>& checkpoint : _checkpoints)
-    if (!checkpoint) log_error("%s is missing an authored FlagCheckpointArea.", kRule);
+    if (!checkpoint) log_error("%s is missing an authored FlagCheckpointArea.", get_rule_name());
   for (const WeakRef<Node3D>& visual : _activated_visuals)
-    if (!visual) log_error("%s is missing a FlagCheckpointActivatedVisual.", kRule);
-  require(_unlocked_beacon.get(), "TrueFlagUnlockedBeacon");
-  require(_hit_success_flash.get(), "TrueFlagHitSuccessFlash");
-  require(_unlocked_guide.get(), "TrueFlagUnlockedGuide");
+    if (!visual) log_error("%s is missing a FlagCheckpointActivatedVisual.", get_rule_name());
+  _require(_unlocked_beacon.get(), "TrueFlagUnlockedBeacon");
+  _require(_hit_success_flash.get(), "TrueFlagHitSuccessFlash");
+  _require(_unlocked_guide.get(), "TrueFlagUnlockedGuide");
   if (AudioStreamPlayer* audio = _checkpoint_audio.get(); !audio)
-    log_error("%s is missing authored FlagCheckpointActivatedPlayer.", kRule);
+    log_error("%s is missing authored FlagCheckpointActivatedPlayer.", get_rule_name());
   else if (!audio->stream)
-    log_error("%s FlagCheckpointActivatedPlayer requires an authored audio stream.", kRule);
+    log_error("%s FlagCheckpointActivatedPlayer requires an authored audio stream.", get_rule_name());
   else if (audio->bus != "UI")
-    log_error("%s FlagCheckpointActivatedPlayer must play on the UI bus.", kRule);
-  auto require_positive = [](float value, const char* setting) {
-    if (!(value > 0.0f)) log_error("%s requires %s > 0.", kRule, setting);
-  };
-  require_positive(true_flag_success_flash_duration, "true_flag_success_flash_duration");
-  require_positive(true_flag_unlocked_beacon_duration, "true_flag_unlocked_beacon_duration");
-  require_positive(true_flag_unlocked_guide_duration, "true_flag_unlocked_guide_duration");
+    log_error("%s FlagCheckpointActivatedPlayer must play on the UI bus.", get_rule_name());
+  _require_positive(true_flag_success_flash_duration, "true_flag_success_flash_duration");
+  _require_positive(true_flag_unlocked_beacon_duration, "true_flag_unlocked_beacon_duration");
+  _require_positive(true_flag_unlocked_guide_duration, "true_flag_unlocked_guide_duration");
   if (Area3D* front = _front_goal_area.get()) _validate_object_area(front, ObjectBasedGoal::FAILURE, "FrontGoalFailArea");
   if (Area3D* flag = _true_flag_area.get())
     _validate_object_area(flag, ObjectBasedGoal::SUCCESS, "TrueCornerFlagGoalArea");
@@ -142,64 +108,33 @@ void Rule14::_reset_local_state() {
   _true_flag_completed = false;
   _last_activated_flag_name.clear();
   _activated.fill(false);
-  _visual_timers.clear();
-  for (Node3D* visual : _get_all_timed_visuals()) set_shown(visual, false);
-  for (const WeakRef<Node3D>& visual : _activated_visuals) set_shown(visual.get(), false);
+  _clear_timed_visuals();
+  for (const WeakRef<Node3D>& visual : _activated_visuals) _set_visible(visual.get(), false);
 }
 
 void Rule14::_apply_state() {
-  const bool playing = _is_rule_playing();
+  const bool playing = _is_live();
   const bool unlocked = _are_all_flag_checkpoints_activated();
   _set_area_monitoring(_front_goal_area.get(), playing);
   _set_area_monitoring(_true_flag_area.get(), playing && unlocked);
   for (int i = 0; i < kFlagCount; ++i) {
     _set_area_monitoring(_checkpoints[i].get(), playing && !_activated[i]);
-    set_shown(_activated_visuals[i].get(), _activated[i]);
+    _set_visible(_activated_visuals[i].get(), _activated[i]);
   }
-  set_shown(_hit_success_flash.get(), _true_flag_completed || _get_visual_time(_hit_success_flash.get()) > 0.0);
-  set_shown(_unlocked_beacon.get(), unlocked || _get_visual_time(_unlocked_beacon.get()) > 0.0);
-  set_shown(_unlocked_guide.get(), _get_visual_time(_unlocked_guide.get()) > 0.0);
+  _set_visible(_hit_success_flash.get(), _true_flag_completed || _get_visual_time(_hit_success_flash.get()) > 0.0);
+  _set_visible(_unlocked_beacon.get(), unlocked || _get_visual_time(_unlocked_beacon.get()) > 0.0);
+  _set_visible(_unlocked_guide.get(), _get_visual_time(_unlocked_guide.get()) > 0.0);
 }
 
-void Rule14::_process(double delta) {
-  bool expired = false;
-  for (VisualTimer& timer : _visual_timers) {
-    timer.seconds_left -= delta;
-    if (timer.seconds_left <= 0.0) expired = true;
-  }
-  if (!expired) return;
-  std::erase_if(_visual_timers, [](const VisualTimer& t) { return t.seconds_left <= 0.0; });
-  // A visual whose time ran out is left to the state, which may still ask for it.
-  _apply_state();
-}
-
-void Rule14::_show_visual_for(Node3D* visual, double duration) {
-  if (!visual) return;
-  visual->set_visible(true);
-  for (VisualTimer& timer : _visual_timers)
-    if (timer.visual.get() == visual) {
-      timer.seconds_left = duration;
-      return;
-    }
-  _visual_timers.push_back({visual, duration});
-}
-
-double Rule14::_get_visual_time(const Node3D* visual) const {
-  if (!visual) return 0.0;
-  for (const VisualTimer& timer : _visual_timers)
-    if (timer.visual.get() == visual) return timer.seconds_left;
-  return 0.0;
-}
+void Rule14::_on_timed_visuals_expired(const std::vector<Node3D*>&) { _apply_state(); }
 
 std::vector<Node3D*> Rule14::_get_all_timed_visuals() const {
   return {_unlocked_beacon.get(), _hit_success_flash.get(), _unlocked_guide.get()};
 }
 
-void Rule14::_schedule_area_rearm() {
-  call_deferred([this] {
-    _reset_area_triggers({_front_goal_area.get(), _true_flag_area.get(), _checkpoints[0].get(), _checkpoints[1].get(),
-                          _checkpoints[2].get(), _checkpoints[3].get()});
-  });
+std::vector<Area3D*> Rule14::_get_reset_rearmed_volumes() const {
+  return {_front_goal_area.get(), _true_flag_area.get(), _checkpoints[0].get(),
+          _checkpoints[1].get(),  _checkpoints[2].get(),  _checkpoints[3].get()};
 }
 
 bool Rule14::_is_activated(const Area3D* checkpoint) const {
@@ -228,28 +163,28 @@ bool Rule14::has_flag_checkpoint_activated(const std::string& flag_name) const {
 }
 
 void Rule14::_on_checkpoint_activated(Node3D* body, Area3D* trigger, int64_t) {
-  if (!_is_rule_playing() || !_is_player(body, _player.get()) || !trigger || _is_activated(trigger)) return;
+  if (!_is_live() || !_is_player(body) || !trigger || _is_activated(trigger)) return;
   bool known = false;
   for (int i = 0; i < kFlagCount; ++i)
     if (_checkpoints[i].get() == trigger) _activated[i] = known = true;
   if (!known) return;
   Node* flag = trigger->get_parent();
   _last_activated_flag_name = flag ? flag->get_name() : std::string();
-  _play_feedback_audio(_checkpoint_audio.get(),
-                       fmt::sprintf("%s cannot play %s because the authored audio node is missing.", kRule,
-                                    "FlagCheckpointActivatedPlayer"));
+  LevelRule::_play_feedback_audio(_checkpoint_audio.get(),
+                                  fmt::sprintf("%s cannot play FlagCheckpointActivatedPlayer because the authored "
+                                               "audio node is missing.",
+                                               get_rule_name()));
   if (_are_all_flag_checkpoints_activated()) {
     _show_visual_for(_unlocked_beacon.get(), true_flag_unlocked_beacon_duration);
     _show_visual_for(_unlocked_guide.get(), true_flag_unlocked_guide_duration);
   }
   _apply_state();
-  _schedule_area_rearm();
+  _schedule_rearm(_get_reset_rearmed_volumes());
 }
 
 void Rule14::_on_ball_area_entered(int result_type, Node3D* body, Area3D* trigger, int64_t) {
-  // The rule's own Ball counts by identity, whatever groups it carries.
-  if (!_is_rule_playing() || !trigger) return;
-  if (!_is_ball(body) && !(body && body == _ball.get())) return;
+  // The frame's identity test also takes the rule's own Ball, whatever groups it carries.
+  if (!_is_live() || !_is_ball(body) || !trigger) return;
   if (trigger == _front_goal_area.get() && result_type == ObjectBasedGoal::FAILURE) {
     _front_goal_failed = true;
     level_14_state = COMPLETED_OR_FAILED;
@@ -265,17 +200,6 @@ void Rule14::_on_ball_area_entered(int result_type, Node3D* body, Area3D* trigge
     _apply_state();
     _complete_level(_true_flag_target.get());
   }
-}
-
-void Rule14::_on_level_reset(bool) {
-  _reset_local_state();
-  _apply_state();
-  _schedule_area_rearm();
-}
-
-void Rule14::_on_level_state_changed(int) {
-  if (!_is_level_playing() && level_14_state != COMPLETED_OR_FAILED) level_14_state = COMPLETED_OR_FAILED;
-  call_deferred([this] { _apply_state(); });
 }
 
 std::string Rule14::get_level14_state() const {

@@ -5,27 +5,25 @@
 #include <string>
 #include <vector>
 
-#include "game/levels/rules/level_rule.h"
+#include "game/levels/rules/level_rule_frame.h"
 
 namespace qv {
 
 class Area3D;
 class AudioStreamPlayer;
-class CharacterBody3D;
-class RigidBody3D;
 
 /// Level 14: the front goal fails the level. Four decoy corner flags each carry a checkpoint the
 /// player walks into; once all four were visited, in any order, the true flag target unlocks and
 /// a ball into its volume completes the level.
-class Level14CornerFlagNotCornerRule : public LevelRule {
-  QV_CLASS(Level14CornerFlagNotCornerRule, LevelRule)
+class Level14CornerFlagNotCornerRule : public LevelRuleFrame {
+  QV_CLASS(Level14CornerFlagNotCornerRule, LevelRuleFrame)
 
  public:
   enum Level14State { PLAYING = 0, COMPLETED_OR_FAILED = 1 };
   static constexpr int kFlagCount = 4;
 
-  NodePath player_path{"../Player"};
-  NodePath ball_path{"../Ball"};
+  Level14CornerFlagNotCornerRule() : LevelRuleFrame("Level14CornerFlagNotCornerRule") {}
+
   NodePath front_goal_fail_area_path{"../GoalTarget/FrontGoalFailArea"};
   NodePath true_corner_flag_goal_area_path{"../CornerFlagPuzzle/TrueFlagTarget/TrueCornerFlagGoalArea"};
   NodePath north_west_checkpoint_area_path{"../CornerFlagPuzzle/DecoyCornerFlags/NorthWestDecoyFlag/FlagCheckpointArea"};
@@ -67,42 +65,29 @@ class Level14CornerFlagNotCornerRule : public LevelRule {
   bool has_flag_checkpoint_activated(const std::string& flag_name) const;
 
  protected:
-  void _ready() override;
-  void _process(double delta) override;
-  void _on_level_reset(bool show_feedback) override;
-  void _on_level_state_changed(int state) override;
-
-  /// Shows `visual` and (re)starts its timer at `duration` seconds.
-  void _show_visual_for(Node3D* visual, double duration);
-  /// Seconds left for `visual`; 0 without an entry.
-  double _get_visual_time(const Node3D* visual) const;
+  void _cache_rule_nodes() override;
+  void _connect_rule_nodes() override;
+  void _validate_authored_contract() override;
+  void _reset_local_state() override;
+  void _apply_state() override;
+  bool _is_final_state() const override { return level_14_state == COMPLETED_OR_FAILED; }
+  void _enter_final_state() override { level_14_state = COMPLETED_OR_FAILED; }
+  /// The front goal, the true flag, then the four checkpoints in list order.
+  std::vector<Area3D*> _get_reset_rearmed_volumes() const override;
   /// The beacon, the success flash and the guide, in that order.
-  std::vector<Node3D*> _get_all_timed_visuals() const;
+  std::vector<Node3D*> _get_all_timed_visuals() const override;
+  /// A visual whose time ran out is left to the state, which may still ask for it.
+  void _on_timed_visuals_expired(const std::vector<Node3D*>& expired) override;
 
  private:
-  struct VisualTimer {
-    WeakRef<Node3D> visual;
-    double seconds_left = 0.0;
-  };
-
-  void _cache_nodes();
-  void _connect_triggers();
-  void _validate_authored_contract();
   /// A checkpoint: exactly a SwitchTrigger, for the player only, one-shot, scanning only layer 2.
   static void _validate_checkpoint_area(Area3D* area, const std::string& label);
-  void _reset_local_state();
-  void _apply_state();
-  /// Re-arms the six volumes at the end of the frame, after waiting monitoring changes.
-  void _schedule_area_rearm();
   bool _are_all_flag_checkpoints_activated() const;
   bool _is_activated(const Area3D* checkpoint) const;
-  bool _is_rule_playing() const { return _is_level_playing() && level_14_state == PLAYING; }
 
   void _on_checkpoint_activated(Node3D* body, Area3D* trigger, int64_t event_physics_frame);
   void _on_ball_area_entered(int result_type, Node3D* body, Area3D* trigger, int64_t event_physics_frame);
 
-  WeakRef<CharacterBody3D> _player;
-  WeakRef<RigidBody3D> _ball;
   WeakRef<Area3D> _front_goal_area;
   WeakRef<Area3D> _true_flag_area;
   WeakRef<Node3D> _goal_target;
@@ -116,7 +101,6 @@ class Level14CornerFlagNotCornerRule : public LevelRule {
   /// The activated look of the checkpoint with the same index.
   std::array<WeakRef<Node3D>, kFlagCount> _activated_visuals;
   std::array<bool, kFlagCount> _activated{};
-  std::vector<VisualTimer> _visual_timers;
   bool _front_goal_failed = false;
   bool _true_flag_completed = false;
   std::string _last_activated_flag_name;
