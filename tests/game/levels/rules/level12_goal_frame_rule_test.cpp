@@ -10,16 +10,16 @@
 
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
-#include "tests/game/levels/rules/rule_frame_fixture.h"
+#include "tests/game/levels/rules/rule_level_test.h"
 
 namespace qv {
 namespace {
 
-using test::RuleFixture;
+using test::RuleLevelTest;
 
 constexpr Vector3 kAway{0, 0.5f, 30};
 
-class Level12GoalFrameRuleTest : public RuleFixture {
+class Level12GoalFrameRuleTest : public RuleLevelTest<Level12GoalFrameRule> {
  protected:
   Level12GoalFrameRuleTest() {
     goal = gameplay->create_child<Node3D>("GoalTarget");
@@ -48,28 +48,6 @@ class Level12GoalFrameRuleTest : public RuleFixture {
     for (Node3D* n : {net_flash, hit_flash, clue_pulse, guide}) n->hide();
   }
 
-  /// A reset commit as the game makes it: from a deferred call, so the rule's deferred re-arm
-  /// runs in the same flush, before the next physics step.
-  void commit_reset() {
-    root->commit_reset();
-    tree().flush_deferred();
-  }
-  Level12GoalFrameRule* start(const std::function<void(Level12GoalFrameRule&)>& configure = {}) {
-    auto made = std::make_unique<Level12GoalFrameRule>();
-    made->set_name("Level12GoalFrameRule");
-    if (configure) configure(*made);
-    rule = static_cast<Level12GoalFrameRule*>(gameplay->add_child(std::move(made)));
-    step();
-    return rule;
-  }
-  void move_ball(Vector3 p) {
-    ball->set_global_position(p);
-    step(2);
-  }
-  void move_player(Vector3 p) {
-    player->set_global_position(p);
-    step(2);
-  }
   StandardMaterial3D* hint_material() const { return static_cast<StandardMaterial3D*>(pulse_mesh->material_override.get()); }
   bool all_volumes_monitoring(bool expected) const {
     for (Area3D* a : {static_cast<Area3D*>(net), static_cast<Area3D*>(left_post), static_cast<Area3D*>(right_post),
@@ -94,7 +72,6 @@ class Level12GoalFrameRuleTest : public RuleFixture {
   SwitchTrigger* clue = nullptr;
   Node3D* clue_pulse = nullptr;
   Node3D* guide = nullptr;
-  Level12GoalFrameRule* rule = nullptr;
 };
 
 TEST_F(Level12GoalFrameRuleTest, EachFramePartCompletesAndTheNetAfterwardsIsIgnored) {

@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio/audio_stream.h"
 #include "engine/audio/audio_stream_player.h"
-#include "tests/game/levels/rules/rule_frame_fixture.h"
+#include "tests/game/levels/rules/rule_level_test.h"
 
 namespace qv {
 namespace {
 
-using test::RuleFixture;
+using test::RuleLevelTest;
+using test::short_sound;
 
 constexpr Vector3 kAway{0, 1, 30};
 constexpr Vector3 kFrontGoal{0, 1, -14};
@@ -21,13 +21,7 @@ constexpr Vector3 kSign13{6, 1, 0};
 constexpr Vector3 kSign12{6, 1, -6};
 constexpr Vector3 kSign14{6, 1, 6};
 
-std::shared_ptr<AudioStreamWAV> short_sound() {
-  AudioPCM pcm;
-  pcm.samples.assign(441, 0);
-  return AudioStreamWAV::from_pcm(pcm);
-}
-
-class Level13StandGoalRuleTest : public RuleFixture {
+class Level13StandGoalRuleTest : public RuleLevelTest<Level13StandGoalRule> {
  protected:
   Level13StandGoalRuleTest() {
     auto* goal = gameplay->create_child<Node3D>("GoalTarget");
@@ -57,28 +51,6 @@ class Level13StandGoalRuleTest : public RuleFixture {
     *out = sign->create_child<Node3D>(visual);
     return trigger;
   }
-  /// A reset commit as the game makes it: from a deferred call, so the rule's deferred re-arm
-  /// runs in the same flush, before the next physics step.
-  void commit_reset() {
-    root->commit_reset();
-    tree().flush_deferred();
-  }
-  Level13StandGoalRule* start(const std::function<void(Level13StandGoalRule&)>& configure = {}) {
-    auto made = std::make_unique<Level13StandGoalRule>();
-    made->set_name("Level13StandGoalRule");
-    if (configure) configure(*made);
-    rule = static_cast<Level13StandGoalRule*>(gameplay->add_child(std::move(made)));
-    step();
-    return rule;
-  }
-  void move_ball(Vector3 p) {
-    ball->set_global_position(p);
-    step(2);
-  }
-  void move_player(Vector3 p) {
-    player->set_global_position(p);
-    step(2);
-  }
   void step_onto(Vector3 sign) {
     move_player({0, 1, 20});
     move_player(sign);
@@ -105,7 +77,6 @@ class Level13StandGoalRuleTest : public RuleFixture {
   Node3D* flash14 = nullptr;
   Node3D* guide = nullptr;
   AudioStreamPlayer* audio = nullptr;
-  Level13StandGoalRule* rule = nullptr;
 };
 
 TEST_F(Level13StandGoalRuleTest, TheSection13SignOpensTheStandGoalAndABallInItCompletes) {

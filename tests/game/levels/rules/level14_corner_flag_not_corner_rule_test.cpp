@@ -7,14 +7,14 @@
 
 #include <array>
 
-#include "engine/audio/audio_stream.h"
 #include "engine/audio/audio_stream_player.h"
-#include "tests/game/levels/rules/rule_frame_fixture.h"
+#include "tests/game/levels/rules/rule_level_test.h"
 
 namespace qv {
 namespace {
 
-using test::RuleFixture;
+using test::RuleLevelTest;
+using test::short_sound;
 
 constexpr Vector3 kAway{0, 1, 30};
 constexpr Vector3 kFrontGoal{0, 1, -14};
@@ -26,13 +26,7 @@ constexpr const char* kFlagNames[] = {"NorthWestDecoyFlag", "NorthEastDecoyFlag"
                                       "SouthEastDecoyFlag"};
 constexpr Vector3 kCorners[] = {{-10, 1, -10}, {10, 1, -10}, {-10, 1, 10}, {10, 1, 10}};
 
-std::shared_ptr<AudioStreamWAV> short_sound() {
-  AudioPCM pcm;
-  pcm.samples.assign(441, 0);
-  return AudioStreamWAV::from_pcm(pcm);
-}
-
-class Level14CornerFlagRuleTest : public RuleFixture {
+class Level14CornerFlagRuleTest : public RuleLevelTest<Level14CornerFlagNotCornerRule> {
  protected:
   Level14CornerFlagRuleTest() {
     auto* goal = gameplay->create_child<Node3D>("GoalTarget");
@@ -55,24 +49,6 @@ class Level14CornerFlagRuleTest : public RuleFixture {
     audio->stream = short_sound();
     audio->bus = "UI";
     for (Node3D* n : {beacon, success_flash, guide}) n->hide();
-  }
-  /// A reset commit as the game makes it: from a deferred call, so the rule's deferred re-arm
-  /// runs in the same flush, before the next physics step.
-  void commit_reset() {
-    root->commit_reset();
-    tree().flush_deferred();
-  }
-  Level14CornerFlagNotCornerRule* start(const std::function<void(Level14CornerFlagNotCornerRule&)>& configure = {}) {
-    auto made = std::make_unique<Level14CornerFlagNotCornerRule>();
-    made->set_name("Level14CornerFlagNotCornerRule");
-    if (configure) configure(*made);
-    rule = static_cast<Level14CornerFlagNotCornerRule*>(gameplay->add_child(std::move(made)));
-    step();
-    return rule;
-  }
-  void move_ball(Vector3 p) {
-    ball->set_global_position(p);
-    step(2);
   }
   /// Walks into a corner's checkpoint from the rest spot; true when its sound played.
   bool visit(Corner corner) {
@@ -97,7 +73,6 @@ class Level14CornerFlagRuleTest : public RuleFixture {
   Node3D* success_flash = nullptr;
   Node3D* guide = nullptr;
   AudioStreamPlayer* audio = nullptr;
-  Level14CornerFlagNotCornerRule* rule = nullptr;
 };
 
 TEST_F(Level14CornerFlagRuleTest, TheFourFlagsInAnyOrderUnlockTheTrueFlag) {
