@@ -18,6 +18,7 @@
 #include "game/levels/level_manager.h"
 #include "game/ui/level_hud.h"
 #include "game/ui/reward_hint_panel.h"
+#include "tests/support/temp_user_data.h"
 #include "tests/support/xvfb_session.h"
 
 namespace qv {
@@ -51,10 +52,7 @@ class Level01HudScreenshotTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     if (!test::XvfbSession::ensure()) GTEST_SKIP() << "no X server could be started";
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_hud_shot_home_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    _home = pattern;
-    setenv("XDG_DATA_HOME", _home.c_str(), 1);
+    ASSERT_TRUE(_user_data.ok());
     shots = std::filesystem::temp_directory_path() / "quorvel_hud_shots";
     std::filesystem::create_directories(shots);
 
@@ -75,11 +73,7 @@ class Level01HudScreenshotTest : public ::testing::TestWithParam<const char*> {
     renderer = tree->find_extension<RenderServer>();
     ASSERT_TRUE(renderer && renderer->uses_gl());
   }
-  void TearDown() override {
-    app.reset();
-    std::error_code ec;
-    if (!_home.empty()) std::filesystem::remove_all(_home, ec);
-  }
+  void TearDown() override { app.reset(); }
 
   std::shared_ptr<Image> frame(int frames = 1) {
     for (int i = 0; i < frames; ++i) tree->iteration(tree->get_physics_step());
@@ -107,7 +101,7 @@ class Level01HudScreenshotTest : public ::testing::TestWithParam<const char*> {
   RenderServer* renderer = nullptr;
 
  private:
-  std::string _home;
+  test::TempUserData _user_data;
 };
 
 TEST_P(Level01HudScreenshotTest, PlayingResultsAndHintCardAreDrawn) {

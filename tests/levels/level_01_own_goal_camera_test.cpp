@@ -2,15 +2,13 @@
 // looks, the camera stays out of the stands and the floor and keeps the character in view.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "engine/app/application.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/shape3d.h"
 #include "engine/render/camera3d.h"
 #include "game/player/player_controller.h"
+#include "tests/support/temp_user_data.h"
 
 namespace qv {
 namespace {
@@ -18,10 +16,7 @@ namespace {
 class Level01CameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_camera_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    _home = pattern;
-    setenv("XDG_DATA_HOME", _home.c_str(), 1);
+    ASSERT_TRUE(_user_data.ok());
     AppOptions options;
     options.headless = true;
     options.data_dir = QUORVEL_SOURCE_DIR;
@@ -34,12 +29,7 @@ class Level01CameraTest : public ::testing::Test {
     camera = player->get_node_as<Camera3D>(NodePath("CameraPivot/SpringArm3D/Camera3D"));
     ASSERT_NE(camera, nullptr);
   }
-  void TearDown() override {
-    app.reset();
-    unsetenv("XDG_DATA_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(_home, ec);
-  }
+  void TearDown() override { app.reset(); }
 
   std::unique_ptr<Application> app;
   SceneTree* tree = nullptr;
@@ -47,7 +37,7 @@ class Level01CameraTest : public ::testing::Test {
   Camera3D* camera = nullptr;
 
  private:
-  std::string _home;
+  test::TempUserData _user_data;
 };
 
 TEST_F(Level01CameraTest, TheCameraStaysOutOfTheStandsAndKeepsTheCharacterInView) {

@@ -18,6 +18,7 @@
 #include "game/ui/hud_icon_button.h"
 #include "game/ui/level_hud.h"
 #include "game/ui/level_start_guidance_overlay.h"
+#include "tests/support/temp_user_data.h"
 
 namespace qv {
 namespace {
@@ -28,11 +29,7 @@ constexpr double kFrame = 1.0 / 60.0;
 class Level01Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_level01_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    _home = pattern;
-    if (const char* old = std::getenv("XDG_DATA_HOME")) _old_home = old, _had_home = true;
-    setenv("XDG_DATA_HOME", _home.c_str(), 1);
+    ASSERT_TRUE(_user_data.ok());
     if (touch_layout()) setenv("QUORVEL_MOBILE_PREVIEW", "1", 1);
 
     AppOptions options;
@@ -54,11 +51,7 @@ class Level01Test : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    if (_had_home) setenv("XDG_DATA_HOME", _old_home.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
     unsetenv("QUORVEL_MOBILE_PREVIEW");
-    std::error_code ec;
-    std::filesystem::remove_all(_home, ec);
   }
 
   /// The phone preview on a desktop: touch controls and the level-start guidance.
@@ -108,7 +101,7 @@ class Level01Test : public ::testing::Test {
     }
   }
   std::string progress_file_text() const {
-    std::ifstream in(_home + "/quorvel/level_progress.json");
+    std::ifstream in(_user_data.progress_file());
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -122,9 +115,7 @@ class Level01Test : public ::testing::Test {
   Node3D* player = nullptr;
 
  private:
-  std::string _home;
-  std::string _old_home;
-  bool _had_home = false;
+  test::TempUserData _user_data;
 };
 
 TEST_F(Level01Test, KickIntoTheTargetGoalCompletesAndSavesProgress) {

@@ -17,6 +17,7 @@
 #include "engine/render/texture.h"
 #include "engine/ui/canvas_item.h"
 #include "tests/support/frame_compare.h"
+#include "tests/support/temp_user_data.h"
 #include "tests/support/xvfb_session.h"
 
 namespace qv {
@@ -39,39 +40,10 @@ Color mean_color(const Image& img, int x0, int y0, int x1, int y1) {
   return n ? Color(r / n, g / n, b / n) : Color(0, 0, 0);
 }
 
-/// A throw-away XDG_DATA_HOME for the run, restored and removed afterwards.
-class TempUserData {
- public:
-  TempUserData() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_level01_shot_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    _dir = pattern;
-    if (const char* old = std::getenv("XDG_DATA_HOME")) _old = old, _had_old = true;
-    setenv("XDG_DATA_HOME", _dir.c_str(), 1);
-  }
-  ~TempUserData() {
-    if (_dir.empty()) return;
-    if (_had_old)
-      setenv("XDG_DATA_HOME", _old.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(_dir, ec);
-  }
-  TempUserData(const TempUserData&) = delete;
-  TempUserData& operator=(const TempUserData&) = delete;
-  bool ok() const { return !_dir.empty(); }
-
- private:
-  std::string _dir;
-  std::string _old;
-  bool _had_old = false;
-};
-
 TEST(Level01ScreenshotTest, StadiumPlayerBallAndBothGoalsAreDrawnWhereTheCameraSeesThem) {
   if (!test::XvfbSession::ensure()) GTEST_SKIP() << "no X server could be started";
 
-  TempUserData user_data;
+  test::TempUserData user_data;
   ASSERT_TRUE(user_data.ok());
 
   AppOptions options;

@@ -18,6 +18,7 @@
 #include "game/ui/level_card.h"
 #include "game/ui/level_select.h"
 #include "game/ui/main_menu.h"
+#include "tests/support/temp_user_data.h"
 
 namespace qv {
 namespace {
@@ -25,11 +26,7 @@ namespace {
 class MenuFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_menu_flow_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    _home = pattern;
-    if (const char* old = std::getenv("XDG_DATA_HOME")) _old_home = old, _had_home = true;
-    setenv("XDG_DATA_HOME", _home.c_str(), 1);
+    ASSERT_TRUE(_user_data.ok());
     AppOptions options;
     options.headless = true;
     options.data_dir = QUORVEL_SOURCE_DIR;
@@ -41,10 +38,6 @@ class MenuFlowTest : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    if (_had_home) setenv("XDG_DATA_HOME", _old_home.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(_home, ec);
   }
 
   void step(int frames = 1) {
@@ -54,10 +47,14 @@ class MenuFlowTest : public ::testing::Test {
   template <typename T>
   T* wait_for_scene() {
     EXPECT_TRUE(cover->is_transitioning()) << "the change goes through the cover";
-    for (int i = 0; i < 1200 && cover->is_transitioning(); ++i) {
+    // Frames spent waiting on the threaded load do not count: a loaded machine may take seconds.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int i = 0; i < 1200 && cover->is_transitioning() && std::chrono::steady_clock::now() < give_up;) {
       step();
       if (cover->get_phase() == SceneTransition::TransitionPhase::LOADING_SCENE)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      else
+        ++i;
     }
     EXPECT_FALSE(cover->is_transitioning());
     return dynamic_cast<T*>(tree->get_current_scene());
@@ -98,8 +95,7 @@ class MenuFlowTest : public ::testing::Test {
   SceneTransition* cover = nullptr;
 
  private:
-  std::string _home, _old_home;
-  bool _had_home = false;
+  test::TempUserData _user_data;
 };
 
 TEST_F(MenuFlowTest, MainMenuToLevelSelectToLevel01AndBack) {

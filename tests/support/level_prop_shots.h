@@ -19,6 +19,7 @@
 #include "engine/render/texture.h"
 #include "engine/ui/canvas_item.h"
 #include "tests/support/frame_compare.h"
+#include "tests/support/temp_user_data.h"
 #include "tests/support/xvfb_session.h"
 
 namespace qv::test {
@@ -44,9 +45,8 @@ inline void expect_props_drawn_at_level_start(const LevelShot& shot, int min_cha
   constexpr int kWidth = 640;
   constexpr int kHeight = 360;
   if (!XvfbSession::ensure()) GTEST_SKIP() << "no X server could be started";
-  std::string home = (std::filesystem::temp_directory_path() / "quorvel_level_shot_XXXXXX").string();
-  ASSERT_NE(mkdtemp(home.data()), nullptr);
-  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  TempUserData user_data;
+  ASSERT_TRUE(user_data.ok());
 
   AppOptions options;
   options.headless = false;
@@ -90,9 +90,6 @@ inline void expect_props_drawn_at_level_start(const LevelShot& shot, int min_cha
     ASSERT_TRUE(shown && hidden);
     EXPECT_GE(changed_pixels(*shown, *hidden, at, 4), min_changed) << "too little changes around " << to_string(at);
   }
-  app.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
 }
 
 }  // namespace qv::test

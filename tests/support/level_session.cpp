@@ -26,11 +26,7 @@ float wrap_angle(float angle) {
 }  // namespace
 
 LevelSession::LevelSession(const std::string& scene_path) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_level_XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return;
-  _home = pattern;
-  if (const char* old = std::getenv("XDG_DATA_HOME")) _old_home = old, _had_home = true;
-  setenv("XDG_DATA_HOME", _home.c_str(), 1);
+  if (!_user_data.ok()) return;
 
   AppOptions options;
   options.headless = true;
@@ -48,14 +44,6 @@ LevelSession::LevelSession(const std::string& scene_path) {
 
 LevelSession::~LevelSession() {
   _app.reset();
-  if (_had_home)
-    setenv("XDG_DATA_HOME", _old_home.c_str(), 1);
-  else
-    unsetenv("XDG_DATA_HOME");
-  if (!_home.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(_home, ec);
-  }
 }
 
 PlayerController* LevelSession::player() const {
@@ -203,7 +191,7 @@ void LevelSession::reset_level() {
 }
 
 std::string LevelSession::progress_file_text() const {
-  std::ifstream in(_home + "/quorvel/level_progress.json");
+  std::ifstream in(_user_data.progress_file());
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

@@ -14,6 +14,7 @@
 #include "engine/physics/physics_body3d.h"
 #include "game/levels/level_manager.h"
 #include "game/player/player_controller.h"
+#include "tests/support/temp_user_data.h"
 
 namespace qv::test {
 
@@ -85,9 +86,7 @@ class LevelSession {
 
   std::unique_ptr<Application> _app;
   LevelManager* _level = nullptr;
-  std::string _home;
-  std::string _old_home;
-  bool _had_home = false;
+  TempUserData _user_data;
   int _kicks = 0;
 };
 

@@ -12,34 +12,18 @@
 #include "game/app/scene_transition.h"
 #include "game/platform/platform_runtime.h"
 #include "tests/game/app/app_test_support.h"
+#include "tests/support/temp_user_data.h"
 
 namespace qv {
 namespace {
 
 /// Points XDG_DATA_HOME at a folder for the test's lifetime.
-class ScopedDataHome {
- public:
-  explicit ScopedDataHome(const std::string& path) {
-    if (const char* old = std::getenv("XDG_DATA_HOME")) _old = old;
-    _had = std::getenv("XDG_DATA_HOME") != nullptr;
-    setenv("XDG_DATA_HOME", path.c_str(), 1);
-  }
-  ~ScopedDataHome() {
-    if (_had) setenv("XDG_DATA_HOME", _old.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-  }
-
- private:
-  std::string _old;
-  bool _had = false;
-};
-
 TEST(AppBootTest, HeadlessRunBootsTheServicesInOrderAndMigratesTheSave) {
-  test::TempUserDir home;
-  std::filesystem::create_directories(home.file("quorvel"));
-  const std::string save = home.file("quorvel/level_progress.json");
+  test::TempUserData home;
+  ASSERT_TRUE(home.ok());
+  const std::string save = home.progress_file();
+  std::filesystem::create_directories(std::filesystem::path(save).parent_path());
   test::write_bytes(save, "{\"version\": 1, \"highest_unlocked_level\": 3, \"completed_levels\": {\"level_03\": true}}");
-  ScopedDataHome data_home(home.path);
 
   AppOptions options;
   options.headless = true;

@@ -61,18 +61,24 @@ struct CoverRig {
   /// Steps frames until the cover is idle, sampling after each frame.
   std::vector<Sample> run(int max_frames = 600) {
     std::vector<Sample> samples;
-    for (int i = 0; i < max_frames && cover->is_transitioning(); ++i) {
+    // Frames spent waiting on the threaded load do not count: a loaded machine may take seconds.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int i = 0; i < max_frames && cover->is_transitioning() && std::chrono::steady_clock::now() < give_up;) {
       stepper.step_frames(1);
       Control* r = root();
       samples.push_back({cover->get_phase(), r ? r->get_modulate().a : 0.0f, r && r->is_visible(), scene(),
                          stepper.now_msec()});
-      if (cover->get_phase() == Phase::LOADING_SCENE) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (cover->get_phase() == Phase::LOADING_SCENE)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      else
+        ++i;
     }
     return samples;
   }
   /// Steps until a background load has ended (its diagnostic was printed).
   void wait_for_line(const LogCapture& log, const std::string& fragment) {
-    for (int i = 0; i < 2000 && !log.contains(fragment); ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!log.contains(fragment) && std::chrono::steady_clock::now() < give_up) {
       stepper.step_frames(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

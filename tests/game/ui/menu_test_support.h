@@ -130,13 +130,18 @@ class MenuRig {
   void step_seconds(double seconds) { step(int(std::ceil(seconds / _tree->get_physics_step() - 1e-9))); }
   /// Steps until the current scene's root has this name and no transition runs (the cover's
   /// background load may take real time); false after `max_frames`.
+  /// Frames spent waiting on the threaded load do not count against `max_frames`: a loaded
+  /// machine may take seconds to load a scene (bounded by a generous wall-clock limit instead).
   bool wait_for_scene(const std::string& name, int max_frames = 900) {
     auto* cover = _tree->service<SceneTransition>("SceneTransition");
-    for (int i = 0; i < max_frames; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int i = 0; i < max_frames && std::chrono::steady_clock::now() < give_up;) {
       if (scene() && scene()->get_name() == name && (!cover || !cover->is_transitioning())) return true;
       step(1);
       if (cover && cover->get_phase() == SceneTransition::TransitionPhase::LOADING_SCENE)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      else
+        ++i;
     }
     return false;
   }
