@@ -14,6 +14,11 @@ QV_REGISTER_CLASS(GameplayTutorialReviewOverlay) {
 }
 
 void GameplayTutorialReviewOverlay::_ready() {
+  // A scene whose own controls view serves the review (the tutorial's tour) switches this one off.
+  if (get_process_mode() == ProcessMode::DISABLED) {
+    set_visible(false);
+    return;
+  }
   set_process_mode(ProcessMode::ALWAYS);
   TutorialReviewView::_ready();
   if (!_contract_valid) return;

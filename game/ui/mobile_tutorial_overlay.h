@@ -4,6 +4,7 @@
 
 #include "engine/ui/button.h"
 #include "engine/ui/panels.h"
+#include "game/gameplay/tutorial_stage_view.h"
 #include "game/ui/tutorial_review_view.h"
 
 namespace qv {
@@ -12,7 +13,7 @@ class BaseButton;
 class Button;
 class Label;
 
-class MobileTutorialOverlay : public TutorialReviewView {
+class MobileTutorialOverlay : public TutorialReviewView, public TutorialStageView {
   QV_CLASS(MobileTutorialOverlay, TutorialReviewView)
 
  public:
@@ -40,7 +41,7 @@ class MobileTutorialOverlay : public TutorialReviewView {
   float mobile_step_button_minimum_height = 48.0f;
 
   /// The tutorial root's stage: texts follow it; the completed stage shows the callout.
-  void set_tutorial_stage(int stage);
+  void set_tutorial_stage(int stage) override;
   int get_tutorial_stage() const { return _stage; }
   /// "completed" while the callout shows, else the presentation name.
   std::string get_tutorial_display_mode() const;

@@ -1,13 +1,19 @@
 // Every level scene of the level table that exists: it boots headless with its level key, leads
 // to the next level, its light twin boots the same level, and no goal but the two main ones
 // carries an authored material on its flashed meshes (the level root restores only theirs).
+// Every level scene and twin, the tutorial's too, boots and plays a moment without an error: the
+// HUD, the touch controls, the overlays and the panels find every node they need.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/render/mesh_instance3d.h"
 #include "game/app/level_catalog.h"
+#include "game/ui/level_hud.h"
 #include "tests/support/level_session.h"
 
 namespace qv::test {
@@ -73,6 +79,37 @@ TEST_P(LevelScenesTest, BootsLeadsToTheNextAndItsTwinBootsTheSameLevel) {
   EXPECT_EQ(twin.level()->level_key, record.key);
   EXPECT_EQ(twin.state(), LevelManager::PLAYING);
 }
+
+/// The scenes that exist among the tutorial's and every catalogued level's standard and twin scene.
+std::vector<std::string> built_scenes() {
+  std::vector<std::string> scenes;
+  for (const char* tutorial : {"scenes/levels/level_00_tutorial", "scenes/levels/level_00_tutorial_minigame"})
+    if (scene_exists(tutorial)) scenes.push_back(tutorial);
+  for (const LevelRecord& record : LevelCatalog::LEVELS())
+    for (const std::string& path : {record.scene_path, record.minigame_scene_path})
+      if (scene_exists(path)) scenes.push_back(path);
+  return scenes;
+}
+
+class LevelSceneBootTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LevelSceneBootTest, BootsAndPlaysWithoutAnError) {
+  LogCapture log;
+  LevelSession session(GetParam());
+  ASSERT_TRUE(session.booted()) << GetParam();
+  session.step(60);
+  EXPECT_EQ(log.errors(), std::vector<std::string>{});
+  EXPECT_EQ(session.state(), LevelManager::PLAYING);
+  EXPECT_NE(session.node<LevelHUD>("UI/HUD"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, LevelSceneBootTest, ::testing::ValuesIn(built_scenes()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           std::string name = param.param.substr(param.param.rfind('/') + 1);
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Catalog, LevelScenesTest, ::testing::ValuesIn(built_levels()),
                          [](const ::testing::TestParamInfo<size_t>& param) {

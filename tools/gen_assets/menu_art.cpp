@@ -291,7 +291,7 @@ bool write_card_art(const std::string& root) {
 /// What each level's picture shows: its idea at a glance.
 enum class Motif { OWN_GOAL, DECOY, REBOUND, REVERSE, NO_KICK, WHISTLE, SIGN, TWO_DOORS, READ_SIGN, REAL_BALL,
                    EQUALS, RELAY, TROPHY, ONSIDE, FRAME, STAND, CORNER, SPOT, KEEPER, PINS, OWN_MASTER, OFF_TARGET,
-                   AIR, SHY, CELEBRATE, BOMB, FAKE_GOALS };
+                   AIR, SHY, CELEBRATE, BOMB, FAKE_GOALS, TUTORIAL };
 
 struct ObjectivePicture {
   const char* file;
@@ -445,6 +445,11 @@ void draw_motif(Canvas& c, Motif m, Rgba accent) {
       c.circle(218, 104, 10, {1.0f, 0.6f, 0.1f});
       c.round_rect(246, 150, 70, 70, 8, {0.4f, 0.5f, 0.6f});
       break;
+    case Motif::TUTORIAL:
+      c.goal(200, 120, 130, 90, net, yellow);
+      c.ball(110, 196, 24);
+      arrow(142, 190, 222, 172, kWhite);
+      break;
     case Motif::FAKE_GOALS:
       for (int i = 0; i < 3; ++i) c.goal(50.0f + float(i) * 100, 120, 80, 70, net, i == 1 ? yellow : kWhite);
       for (int i = 0; i < 3; ++i) c.round_rect(70.0f + float(i) * 100, 206, 40, 20, 4, i == 1 ? yellow : dark);
@@ -463,6 +468,7 @@ bool write_objective_pictures(const std::string& root) {
       {"level16", "16", Motif::KEEPER},       {"level17", "17", Motif::PINS},      {"level18", "18", Motif::OWN_MASTER},
       {"level19", "19", Motif::OFF_TARGET},   {"level20", "20", Motif::AIR},       {"level21", "21", Motif::SHY},
       {"level22", "22", Motif::CELEBRATE},    {"level23", "23", Motif::BOMB},      {"level24", "24", Motif::FAKE_GOALS},
+      {"tutorial", "00", Motif::TUTORIAL},
   };
   const int count = int(sizeof(pictures) / sizeof(pictures[0]));
   bool ok = true;

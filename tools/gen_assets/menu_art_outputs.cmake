@@ -8,3 +8,4 @@ list(APPEND gen_outputs
 foreach(level 1 2 3_1 3_2 4 5 6_1 6_2 6_3 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24)
   list(APPEND gen_outputs assets/UI/HUD/level${level}.png)
 endforeach()
+list(APPEND gen_outputs assets/UI/HUD/tutorial.png)
