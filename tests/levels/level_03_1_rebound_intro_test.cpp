@@ -53,6 +53,9 @@ TEST_F(Level031Test, AResetAfterTheReboundForgetsIt) {
 
   ASSERT_TRUE(session.kick_toward(kHiddenGoal, 0.8));
   EXPECT_EQ(session.wait_until_judged(5.0), LevelManager::FAILED) << "last attempt's rebound does not count";
+  session.reset_level();
+  ASSERT_TRUE(session.kick_toward(kWallFace, 0.6));
+  EXPECT_EQ(session.wait_until_judged(5.0), LevelManager::COMPLETED) << "the wall sends the ball again after a reset";
 }
 
 }  // namespace

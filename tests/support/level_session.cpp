@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/input.h"
+#include "engine/core/os.h"
 #include "engine/physics/physics_body3d.h"
 #include "game/gameplay/ball_interfaces.h"
 #include "game/player/player_controller.h"
@@ -34,6 +35,11 @@ LevelSession::LevelSession(const std::string& scene_path) {
   options.scene = scene_path;
   _app = std::make_unique<Application>(options);
   if (!_app->boot()) return;
+  // The tick clock follows the stepped frames, not the wall clock: a session runs many times
+  // faster than real time (and at another speed in each build), and timers that read ticks (a
+  // bounce wall's repeat guard, hold times) must see the time the game saw.
+  _clock_usec = tree().os().get_ticks_msec() * 1000;
+  tree().os().set_ticks_source([this] { return _clock_usec / 1000; });
   _level = dynamic_cast<LevelManager*>(_app->tree()->get_current_scene());
   if (!_level) return;
   for (Node* node : tree().get_nodes_in_group("ball"))
@@ -55,7 +61,10 @@ RigidBody3D* LevelSession::ball() const {
 }
 
 void LevelSession::step(int frames) {
-  for (int i = 0; i < frames; ++i) tree().iteration(kFrame);
+  for (int i = 0; i < frames; ++i) {
+    _clock_usec += uint64_t(std::llround(kFrame * 1e6));
+    tree().iteration(kFrame);
+  }
 }
 
 void LevelSession::step_seconds(double seconds) { step(int(std::lround(seconds / kFrame))); }

@@ -3,6 +3,7 @@
 // data folder, and played as a player would: walking, turning by look input, the approach-ball
 // shortcut, charging and releasing kicks.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,6 +89,7 @@ class LevelSession {
   LevelManager* _level = nullptr;
   TempUserData _user_data;
   int _kicks = 0;
+  uint64_t _clock_usec = 0;  ///< the tick clock, advanced by every stepped frame
 };
 
 }  // namespace qv::test
