@@ -2,6 +2,7 @@
 // kicked is real; it scores, a decoy in the goal fails, and stray balls come back.
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "game/goals/trigger_volumes.h"
 #include "game/levels/rules/level07_true_false_ball_rule.h"
 #include "tests/support/level_session.h"
@@ -82,6 +83,28 @@ TEST_F(Level07Test, BallsPastTheBoundsReturnToTheirOwnSpawns) {
     const bool returned = glm::length(middle->get_global_position() - spawn_of("DecoyBallMiddle")) < 0.1f;
     EXPECT_EQ(returned, c.returns) << c.name;
   }
+}
+
+TEST(Level07MissingSpawnTest, AStrayBallWithoutASpawnIsReportedOncePerAttempt) {
+  // The level with DecoyBallLeft's spawn marker left out.
+  LogCapture log;
+  LevelSession session("tests/fixtures/scenes/level_07_without_a_ball_spawn");
+  ASSERT_TRUE(session.booted());
+  const std::string report = "Level07TrueFalseBallRule cannot reset ball without authored spawn: DecoyBallLeft.";
+  EXPECT_EQ(log.count("Level07TrueFalseBallRule is missing authored spawn for DecoyBallLeft."), 1);
+  auto* stray = session.node<RigidBody3D>("Gameplay/Balls/DecoyBallLeft");
+  ASSERT_NE(stray, nullptr);
+  EXPECT_EQ(log.count(report), 1) << "the opening reset could not place it";
+
+  stray->set_freeze_enabled(true);  // stays out of bounds, step after step
+  stray->set_global_position({0, -6, 0});
+  session.step(30);
+  EXPECT_EQ(log.count(report), 1) << "once for the attempt, not at every physics step";
+  EXPECT_EQ(session.state(), LevelManager::PLAYING);
+
+  session.reset_level();
+  session.step(30);
+  EXPECT_EQ(log.count(report), 2) << "a new attempt reports it once more";
 }
 
 }  // namespace
