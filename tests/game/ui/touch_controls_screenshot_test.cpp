@@ -11,13 +11,10 @@
 
 #include "engine/app/application.h"
 #include "engine/core/os.h"
-#include "engine/core/resource.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/translation.h"
 #include "engine/render/render_server.h"
 #include "engine/render/texture.h"
-#include "engine/ui/button.h"
-#include "engine/ui/canvas_item.h"
 #include "engine/ui/panels.h"
 #include "game/ui/gameplay_tutorial_review_overlay.h"
 #include "game/ui/mobile_controls.h"
@@ -65,31 +62,8 @@ class TouchScreenshotTest : public ::testing::Test {
     Node* level = tree->get_current_scene();
     controls = level->get_node_as<MobileControls>(NodePath("UI/HUD/MobileControls"));
     review = level->get_node_as<GameplayTutorialReviewOverlay>(NodePath("UI/HUD/GameplayTutorialReviewOverlay"));
-    if (!controls) {
-      // Until the level's HUD carries them, the part scenes join the level as the HUD would.
-      Node* ui = level->get_node_or_null(NodePath("UI"));
-      if (!ui) ui = level->create_child<CanvasLayer>("UI");
-      Control* hud = dynamic_cast<Control*>(ui->get_node_or_null(NodePath("HUD")));
-      if (!hud) {
-        hud = ui->create_child<Control>("HUD");
-        hud->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
-        hud->set_mouse_filter(Control::MouseFilter::IGNORE);
-      }
-      // Stand-ins for the HUD's banner and hint button that the review points at.
-      auto* banner = hud->create_child<ColorRect>("TopObjectiveBanner");
-      banner->set_color(Color(0.1f, 0.2f, 0.4f, 0.85f));
-      banner->set_position({float(size.x) * 0.3f, 18.0f});
-      banner->set_size({float(size.x) * 0.4f, 110.0f});
-      auto* hint = hud->create_child<Control>("RewardHintPanel")->create_child<Button>("HintButton");
-      hint->set_text("!");
-      hint->set_position({float(size.x) * 0.3f - 90.0f, 30.0f});
-      hint->set_size({72.0f, 72.0f});
-      controls = static_cast<MobileControls*>(hud->add_child(tree->resources().instantiate_scene("scenes/ui/mobile_controls")));
-      review = static_cast<GameplayTutorialReviewOverlay*>(
-          hud->add_child(tree->resources().instantiate_scene("scenes/ui/gameplay_tutorial_review_overlay")));
-    }
-    ASSERT_NE(controls, nullptr);
-    ASSERT_NE(review, nullptr);
+    ASSERT_NE(controls, nullptr) << "the level's HUD carries the touch controls";
+    ASSERT_NE(review, nullptr) << "and the controls review";
     frame();
     frame();
   }
