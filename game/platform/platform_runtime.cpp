@@ -79,6 +79,11 @@ bool PlatformRuntime::_ask_bridge(const char* method) const {
   return host_value_is_truthy(_bridge->call(method));
 }
 
+Variant PlatformRuntime::call_host_bridge(const std::string& method, const Array& args) const {
+  if (!_bridge_ready || !_bridge) return Variant();
+  return _bridge->call(method, args);
+}
+
 bool PlatformRuntime::supports_persistent_storage() const {
   return is_wechat_minigame() ? _ask_bridge("supportsPersistentStorage") : true;
 }

@@ -78,6 +78,8 @@ class PlatformRuntime : public Node {
   PlatformCapabilities get_capabilities() const;
 
   bool is_bridge_ready() const { return _bridge_ready; }
+  /// Asks the WeChat host's bridge object; nil unless that bridge is ready.
+  Variant call_host_bridge(const std::string& method, const Array& args = {}) const;
   const std::string& get_last_error() const { return _last_error; }
 
   /// Sets the platform's mouse mode when pointer capture is supported; false (unchanged) otherwise.

@@ -685,6 +685,19 @@ void MobileControls::_finish_layout(float joystick_size, const std::array<float,
   _place_knob();
 }
 
+bool MobileControls::place_top_action_button(TouchControl control, const Rect2& rect) {
+  Control* node = is_top_row(control) ? get_control(control) : nullptr;
+  if (!node) return false;
+  apply_rect(node, rect);
+  const int i = int(control);
+  if (auto* icon = dynamic_cast<Control*>(node->get_node_or_null(NodePath("Icon")))) {
+    const float side = rect.size.x * kIconFractions[i];
+    apply_rect(icon, Rect2((rect.size - Vector2(side)) * 0.5f, Vector2(side)));
+  }
+  round_panel(node, rect.size.x * 0.5f, kBorderWidths[i]);
+  return true;
+}
+
 void MobileControls::_place_knob() {
   Control* base = get_control(TouchControl::JOYSTICK);
   Control* knob = _knob.get();

@@ -101,6 +101,10 @@ class MobileControls : public Control,
 
   /// Runs a layout pass; unforced it acts only when the viewport or usable rectangle changed.
   void layout_controls(bool force = false);
+  /// Places one of the reset, level-select and music buttons for the component that lays them out
+  /// instead (`external_top_action_layout`): at `rect` of the controls' own area, with its icon
+  /// and rounding as the controls' layout gives them. False for another control or a missing one.
+  bool place_top_action_button(TouchControl control, const Rect2& rect);
 
  protected:
   void _ready() override;
