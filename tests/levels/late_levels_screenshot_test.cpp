@@ -29,7 +29,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Gameplay/SoccerBowlingPuzzle/BowlingLanes/Lane17/LaneNumber", {0, 0.5f, 0}}}},
         LevelShot{"scenes/levels/level_23_bomb_ball",
                   {{"Gameplay/BombDisposalPuzzle/SafeBinSetup/SafeBombBin/BinModel", {0, 0.5f, 0}},
-                   {"Gameplay/BombTeammateSetup/BombReceivingZone/ZoneMarker", {0.9f, 0, 0.4f}}}}),
+                   {"Gameplay/BombTeammateSetup/BombReceivingZone/ZoneMarker", {0.9f, 0, 0.4f}}}},
+        LevelShot{"scenes/levels/level_24_fake_goals",
+                  {{"Gameplay/FakeGoalPuzzle/PatternLockPanels/CornerLockPanel/CornerLockPanelVisual", {0.2f, 0.12f, 0.06f}},
+                   {"Gameplay/FakeGoalPuzzle/PatternLockPanels/FlagLockPanel/FlagLockPanelVisual", {-0.2f, 0.12f, 0.06f}}}}),
     test::level_shot_name);
 
 }  // namespace
