@@ -17,5 +17,6 @@ bool write_menu_art(const std::string& out_root);
 bool write_hud_art(const std::string& out_root);
 bool write_rule_props(const std::string& out_root);
 bool write_frame_stand_flag_props(const std::string& out_root);
+bool write_relay_gate_props(const std::string& out_root);
 
 }  // namespace gen

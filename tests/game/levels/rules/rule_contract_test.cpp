@@ -25,6 +25,11 @@ std::vector<std::string> missing(const std::string& rule, const std::vector<std:
   return out;
 }
 
+std::vector<std::string> with_tail(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
 TEST(RuleContractTest, ABareRuleReportsEachMissingNodeOnce) {
   const Case cases[] = {
       {"Level02MovingDecoyRule",
@@ -72,6 +77,27 @@ TEST(RuleContractTest, ABareRuleReportsEachMissingNodeOnce) {
                 "is missing authored WrongNumberPulse.", "is missing authored green visual flash node.",
                 "expects exactly 3 red cones, found 0.", "expects exactly 2 yellow flags, found 0.",
                 "expects exactly 1 whistle hint, found 0."})},
+      {"Level09RelayReboundRule",
+       missing("Level09RelayReboundRule",
+               {"is missing authored Ball.", "is missing authored TeammateReceiveArea.",
+                "is missing authored TeammateActivationArea.", "is missing authored PlayerReboundArea.",
+                "is missing authored FrontGoalFailArea.", "is missing authored GoalSideEntryArea.",
+                "is missing authored DecoyWallStampArea.", "is missing authored GoalTarget.",
+                "is missing authored TeammateReceivePlayer.", "is missing an authored route marker.",
+                "is missing an authored route marker.", "is missing an authored route marker.",
+                "is missing an authored route marker."})},
+      {"Level10TrophyGateRule",
+       with_tail(missing("Level10TrophyGateRule",
+                         {"is missing authored Player.", "is missing authored Ball.",
+                          "is missing authored TrophyPlayerTrigger.", "is missing authored GoalClosedFailArea.",
+                          "is missing authored GoalOpenScoreArea.", "is missing authored GoalTarget."}),
+                 {"GoalCountdownVisual must contain exactly 10 authored CountdownSegment nodes; found 0.",
+                  "Level10TrophyGateRule is missing authored TrophyActivatedPlayer."})},
+      {"Level11OnsideReturnRule",
+       missing("Level11OnsideReturnRule",
+               {"is missing authored Player.", "is missing authored Ball.", "is missing authored OnsideReturnTrigger.",
+                "is missing authored GoalClosedFailArea.", "is missing authored GoalOpenScoreArea.",
+                "is missing authored GoalTarget.", "is missing authored OnsideReadyPlayer."})},
       {"Level12GoalFrameRule",
        missing("Level12GoalFrameRule",
                {"is missing authored Player.", "is missing authored Ball.", "is missing authored FrameCluePlayerTrigger.",
