@@ -14,8 +14,7 @@ namespace qv {
 
 QV_REGISTER_CLASS(Level09RelayReboundRule) {
   using R = Level09RelayReboundRule;
-  c.property("ball_path", &R::ball_path)
-      .property("teammate_receive_area_path", &R::teammate_receive_area_path)
+  c.property("teammate_receive_area_path", &R::teammate_receive_area_path)
       .property("teammate_activation_area_path", &R::teammate_activation_area_path)
       .property("player_rebound_area_path", &R::player_rebound_area_path)
       .property("front_goal_fail_area_path", &R::front_goal_fail_area_path)
@@ -51,10 +50,6 @@ namespace {
 
 constexpr const char* kRule = "Level09RelayReboundRule";
 
-void set_shown(Node3D* node, bool shown) {
-  if (node) node->set_visible(shown);
-}
-
 }  // namespace
 
 std::string Level09RelayReboundRule::get_relay_state() const {
@@ -71,18 +66,7 @@ std::string Level09RelayReboundRule::get_relay_state() const {
   return "UNKNOWN";
 }
 
-void Level09RelayReboundRule::_ready() {
-  _cache_nodes();
-  _connect_areas();
-  _connect_level_manager(/*with_state_changed=*/true);
-  _validate_authored_contract();
-  _reset_local_state();
-  _apply_trigger_state();
-}
-
-void Level09RelayReboundRule::_cache_nodes() {
-  _cache_level_manager();
-  _ball = get_node_as<RigidBody3D>(ball_path);
+void Level09RelayReboundRule::_cache_rule_nodes() {
   _teammate_receive_area = get_node_as<Area3D>(teammate_receive_area_path);
   _teammate_activation_area = get_node_as<Area3D>(teammate_activation_area_path);
   _player_rebound_area = get_node_as<Area3D>(player_rebound_area_path);
@@ -99,14 +83,14 @@ void Level09RelayReboundRule::_cache_nodes() {
   _return_spot_visual = get_node_as<Node3D>(return_ball_spot_visual_path);
   _side_entry_guide = get_node_as<Node3D>(side_entry_guide_path);
   _receive_audio = get_node_as<AudioStreamPlayer3D>(teammate_receive_audio_path);
-  _rebound_guide.node = get_node_as<Node3D>(activated_rebound_guide_path);
-  _inactive_pulse.node = get_node_as<Node3D>(direct_inactive_pulse_path);
-  _decoy_pulse.node = get_node_as<Node3D>(decoy_error_pulse_path);
-  _relay_kick_flash.node = get_node_as<Node3D>(relay_kick_flash_path);
-  _rebound_flash.node = get_node_as<Node3D>(player_rebound_flash_path);
+  _rebound_guide = get_node_as<Node3D>(activated_rebound_guide_path);
+  _inactive_pulse = get_node_as<Node3D>(direct_inactive_pulse_path);
+  _decoy_pulse = get_node_as<Node3D>(decoy_error_pulse_path);
+  _relay_kick_flash = get_node_as<Node3D>(relay_kick_flash_path);
+  _rebound_flash = get_node_as<Node3D>(player_rebound_flash_path);
 }
 
-void Level09RelayReboundRule::_connect_areas() {
+void Level09RelayReboundRule::_connect_rule_nodes() {
   using R = Level09RelayReboundRule;
   if (Area3D* area = _teammate_receive_area.get()) _connect_once(area->body_entered, &R::_on_teammate_receive_entered);
   if (Area3D* area = _teammate_activation_area.get())
@@ -117,21 +101,18 @@ void Level09RelayReboundRule::_connect_areas() {
       _connect_once(goal->object_goal_entered, &R::_on_goal_side_area_entered);
 }
 
-void Level09RelayReboundRule::_validate_authored_contract() const {
+void Level09RelayReboundRule::_validate_authored_contract() {
+  // The relay has no player of its own: only the level root and the ball of the common nodes.
   _report_missing_level_manager();
-  const std::pair<bool, const char*> required[] = {
-      {bool(_ball), "Ball"},
-      {bool(_teammate_receive_area), "TeammateReceiveArea"},
-      {bool(_teammate_activation_area), "TeammateActivationArea"},
-      {bool(_player_rebound_area), "PlayerReboundArea"},
-      {bool(_front_goal_fail_area), "FrontGoalFailArea"},
-      {bool(_goal_side_entry_area), "GoalSideEntryArea"},
-      {bool(_decoy_wall_stamp_area), "DecoyWallStampArea"},
-      {bool(_goal_target), "GoalTarget"},
-      {bool(_receive_audio), "TeammateReceivePlayer"},
-  };
-  for (const auto& [present, name] : required)
-    if (!present) log_error("%s is missing authored %s.", kRule, name);
+  _require(_ball(), "Ball");
+  _require(_teammate_receive_area.get(), "TeammateReceiveArea");
+  _require(_teammate_activation_area.get(), "TeammateActivationArea");
+  _require(_player_rebound_area.get(), "PlayerReboundArea");
+  _require(_front_goal_fail_area.get(), "FrontGoalFailArea");
+  _require(_goal_side_entry_area.get(), "GoalSideEntryArea");
+  _require(_decoy_wall_stamp_area.get(), "DecoyWallStampArea");
+  _require(_goal_target.get(), "GoalTarget");
+  _require(_receive_audio.get(), "TeammateReceivePlayer");
   if (AudioStreamPlayer3D* audio = _receive_audio.get(); audio && !audio->stream)
     log_error("%s TeammateReceivePlayer requires an authored audio stream.", kRule);
   for (bool present : {bool(_teammate_kick_origin), bool(_teammate_to_wall_marker), bool(_wall_to_player_marker),
@@ -145,16 +126,24 @@ void Level09RelayReboundRule::_validate_authored_contract() const {
 }
 
 void Level09RelayReboundRule::_reset_local_state() {
+  ++_attempt;
   relay_state = WAITING_FOR_TEAMMATE_PASS;
   wall_stamp_active = false;
-  for (TimedVisual* visual : {&_inactive_pulse, &_rebound_guide, &_decoy_pulse, &_relay_kick_flash, &_rebound_flash})
-    visual->hide();
+  _clear_timed_visuals();
   _teammate_kicked = false;
   _player_rebounded = false;
   _front_goal_failed = false;
   _decoy_wall_failed = false;
   _completed_from_side_entry = false;
   _direct_true_wall_hits = 0;
+}
+
+std::vector<Area3D*> Level09RelayReboundRule::_get_reset_rearmed_volumes() const {
+  return {_front_goal_fail_area.get(), _goal_side_entry_area.get(), _decoy_wall_stamp_area.get()};
+}
+
+std::vector<Node3D*> Level09RelayReboundRule::_get_all_timed_visuals() const {
+  return {_rebound_guide.get(), _inactive_pulse.get(), _decoy_pulse.get(), _relay_kick_flash.get(), _rebound_flash.get()};
 }
 
 void Level09RelayReboundRule::_apply_trigger_state() {
@@ -167,30 +156,21 @@ void Level09RelayReboundRule::_apply_trigger_state() {
   _set_area_monitoring(_goal_side_entry_area.get(), waiting_for_rebound);
   _set_area_monitoring(_front_goal_fail_area.get(), playing);
   _set_area_monitoring(_decoy_wall_stamp_area.get(), playing);
-  set_shown(_stamp_inactive_visual.get(), !wall_stamp_active);
-  set_shown(_stamp_active_visual.get(), wall_stamp_active);
-  set_shown(_return_spot_visual.get(), wall_stamp_active);
-  set_shown(_side_entry_guide.get(), wall_stamp_active);
-  set_shown(_rebound_guide.node.get(), wall_stamp_active && _rebound_guide.time_left > 0.0);
-}
-
-void Level09RelayReboundRule::_rearm_goal_side_areas() {
-  _reset_area_triggers({_front_goal_fail_area.get(), _goal_side_entry_area.get(), _decoy_wall_stamp_area.get()});
-}
-
-void Level09RelayReboundRule::_process(double delta) {
-  for (TimedVisual* visual : {&_rebound_guide, &_inactive_pulse, &_decoy_pulse, &_relay_kick_flash, &_rebound_flash})
-    visual->tick(delta);
+  _set_visible(_stamp_inactive_visual.get(), !wall_stamp_active);
+  _set_visible(_stamp_active_visual.get(), wall_stamp_active);
+  _set_visible(_return_spot_visual.get(), wall_stamp_active);
+  _set_visible(_side_entry_guide.get(), wall_stamp_active);
+  _set_visible(_rebound_guide.get(), wall_stamp_active && _get_visual_time(_rebound_guide.get()) > 0.0);
 }
 
 void Level09RelayReboundRule::_on_teammate_receive_entered(Node* body) {
   if (!_is_level_playing() || !_is_ball(body) || relay_state != WAITING_FOR_TEAMMATE_PASS) return;
   relay_state = TEAMMATE_KICKING;
   _teammate_kicked = true;
-  _play_feedback_audio(_receive_audio.get(),
+  LevelRule::_play_feedback_audio(_receive_audio.get(),
                        fmt::sprintf("%s cannot play TeammateReceivePlayer because the authored audio node is missing.", kRule),
                        fmt::sprintf("%s cannot play TeammateReceivePlayer because the authored audio stream is missing.", kRule));
-  _relay_kick_flash.show(relay_kick_flash_duration);
+  _show_visual_for(_relay_kick_flash.get(), relay_kick_flash_duration);
   _apply_trigger_state();
   call_deferred([this] { _start_teammate_kick(); });
 }
@@ -200,12 +180,12 @@ void Level09RelayReboundRule::_on_teammate_activation_entered(Node* body) {
   if (relay_state == TEAMMATE_KICKING) {
     wall_stamp_active = true;
     relay_state = WAITING_FOR_PLAYER_REBOUND;
-    _rebound_guide.show(active_guide_duration);
+    _show_visual_for(_rebound_guide.get(), active_guide_duration);
     _apply_trigger_state();
     call_deferred([this] { _start_ball_return(); });
   } else if (relay_state == WAITING_FOR_TEAMMATE_PASS) {
     ++_direct_true_wall_hits;
-    _inactive_pulse.show(direct_inactive_pulse_duration);
+    _show_visual_for(_inactive_pulse.get(), direct_inactive_pulse_duration);
   }
 }
 
@@ -213,7 +193,7 @@ void Level09RelayReboundRule::_on_player_rebound_entered(Node* body) {
   if (!_is_level_playing() || !_is_ball(body)) return;
   if (relay_state != WAITING_FOR_PLAYER_REBOUND || !wall_stamp_active) return;
   _player_rebounded = true;
-  _rebound_flash.show(player_rebound_flash_duration);
+  _show_visual_for(_rebound_flash.get(), player_rebound_flash_duration);
   _kick_ball_toward(_rebound_to_goal_marker.get(), player_rebound_force, player_rebound_lift);
 }
 
@@ -224,7 +204,7 @@ void Level09RelayReboundRule::_on_goal_side_area_entered(int result_type, Node3D
     _finish(false);
   } else if (trigger == _decoy_wall_stamp_area.get() && result_type == ObjectBasedGoal::FAILURE) {
     _decoy_wall_failed = true;
-    _decoy_pulse.show(decoy_error_pulse_duration);
+    _show_visual_for(_decoy_pulse.get(), decoy_error_pulse_duration);
     _finish(false);
   } else if (trigger == _goal_side_entry_area.get() && result_type == ObjectBasedGoal::SUCCESS) {
     if (relay_state != WAITING_FOR_PLAYER_REBOUND || !wall_stamp_active) {
@@ -270,7 +250,7 @@ void Level09RelayReboundRule::_start_ball_return() {
 }
 
 void Level09RelayReboundRule::_place_ball_at(Node3D* marker) {
-  RigidBody3D* ball = _ball.get();
+  RigidBody3D* ball = _ball();
   if (!ball || !marker) return;
   if (auto* resettable = dynamic_cast<TransformResettable*>(ball)) {
     resettable->reset_to_transform(marker->get_global_transform());
@@ -282,7 +262,7 @@ void Level09RelayReboundRule::_place_ball_at(Node3D* marker) {
 }
 
 void Level09RelayReboundRule::_kick_ball_toward(Node3D* marker, float force, float lift) {
-  RigidBody3D* ball = _ball.get();
+  RigidBody3D* ball = _ball();
   auto* kickable = dynamic_cast<Kickable*>(ball);
   if (!kickable || !marker) return;
   Vector3 direction = marker->get_global_position() - ball->get_global_position();
@@ -292,18 +272,6 @@ void Level09RelayReboundRule::_kick_ball_toward(Node3D* marker, float force, flo
     return;
   }
   kickable->kick(glm::normalize(direction), force, lift);
-}
-
-void Level09RelayReboundRule::_on_level_reset(bool) {
-  ++_attempt;
-  _reset_local_state();
-  _apply_trigger_state();
-  call_deferred([this] { _rearm_goal_side_areas(); });
-}
-
-void Level09RelayReboundRule::_on_level_state_changed(int) {
-  if (!_is_level_playing() && relay_state != COMPLETED_OR_FAILED) relay_state = COMPLETED_OR_FAILED;
-  call_deferred([this] { _apply_trigger_state(); });
 }
 
 }  // namespace qv

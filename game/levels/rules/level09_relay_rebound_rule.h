@@ -4,13 +4,14 @@
 #include <functional>
 #include <string>
 
-#include "game/levels/rules/level_rule.h"
+#include <vector>
+
+#include "game/levels/rules/level_rule_frame.h"
 
 namespace qv {
 
 class Area3D;
 class AudioStreamPlayer3D;
-class RigidBody3D;
 
 /// Level 09: the goal cannot be scored from the front. The player passes to a teammate, whose
 /// scripted kick switches the true wall stamp on and puts the ball back on a marked spot; the
@@ -19,13 +20,14 @@ class RigidBody3D;
 /// The teammate's kick and the ball's return run across physics steps; each belongs to the
 /// attempt that started it, so a level reset cancels it for good even when the next attempt
 /// reaches the same relay state before it would resume.
-class Level09RelayReboundRule : public LevelRule {
-  QV_CLASS(Level09RelayReboundRule, LevelRule)
+class Level09RelayReboundRule : public LevelRuleFrame {
+  QV_CLASS(Level09RelayReboundRule, LevelRuleFrame)
 
  public:
   enum RelayState { WAITING_FOR_TEAMMATE_PASS = 0, TEAMMATE_KICKING = 1, WAITING_FOR_PLAYER_REBOUND = 2, COMPLETED_OR_FAILED = 3 };
 
-  NodePath ball_path{"../Ball"};
+  Level09RelayReboundRule() : LevelRuleFrame("Level09RelayReboundRule") {}
+
   NodePath teammate_receive_area_path{"../Teammate/TeammateReceiveArea"};
   NodePath teammate_activation_area_path{"../WallStamps/TrueWallStamp/TeammateActivationArea"};
   NodePath player_rebound_area_path{"../WallStamps/TrueWallStamp/PlayerReboundArea"};
@@ -71,18 +73,19 @@ class Level09RelayReboundRule : public LevelRule {
   int get_direct_true_wall_hits() const { return _direct_true_wall_hits; }
 
  protected:
-  void _ready() override;
-  void _process(double delta) override;
-  void _on_level_reset(bool show_feedback) override;
-  void _on_level_state_changed(int state) override;
+  void _cache_rule_nodes() override;
+  void _connect_rule_nodes() override;
+  void _validate_authored_contract() override;
+  void _reset_local_state() override;
+  void _apply_state() override { _apply_trigger_state(); }
+  bool _is_final_state() const override { return relay_state == COMPLETED_OR_FAILED; }
+  void _enter_final_state() override { relay_state = COMPLETED_OR_FAILED; }
+  /// The front of the goal, its side entry and the decoy stamp, in that order.
+  std::vector<Area3D*> _get_reset_rearmed_volumes() const override;
+  std::vector<Node3D*> _get_all_timed_visuals() const override;
 
  private:
-  void _cache_nodes();
-  void _connect_areas();
-  void _validate_authored_contract() const;
-  void _reset_local_state();
   void _apply_trigger_state();
-  void _rearm_goal_side_areas();
 
   void _on_teammate_receive_entered(Node* body);
   void _on_teammate_activation_entered(Node* body);
@@ -97,7 +100,6 @@ class Level09RelayReboundRule : public LevelRule {
   void _place_ball_at(Node3D* marker);
   void _kick_ball_toward(Node3D* marker, float force, float lift);
 
-  WeakRef<RigidBody3D> _ball;
   WeakRef<Area3D> _teammate_receive_area;
   WeakRef<Area3D> _teammate_activation_area;
   WeakRef<Area3D> _player_rebound_area;
@@ -114,11 +116,11 @@ class Level09RelayReboundRule : public LevelRule {
   WeakRef<Node3D> _return_spot_visual;
   WeakRef<Node3D> _side_entry_guide;
   WeakRef<AudioStreamPlayer3D> _receive_audio;
-  TimedVisual _rebound_guide;
-  TimedVisual _inactive_pulse;
-  TimedVisual _decoy_pulse;
-  TimedVisual _relay_kick_flash;
-  TimedVisual _rebound_flash;
+  WeakRef<Node3D> _rebound_guide;
+  WeakRef<Node3D> _inactive_pulse;
+  WeakRef<Node3D> _decoy_pulse;
+  WeakRef<Node3D> _relay_kick_flash;
+  WeakRef<Node3D> _rebound_flash;
 
   /// Raised by every level reset; a scripted step of an older attempt never runs.
   uint64_t _attempt = 0;

@@ -7,17 +7,14 @@
 #include "engine/core/log.h"
 #include "engine/core/node3d.h"
 #include "engine/physics/area3d.h"
-#include "engine/physics/character_body3d.h"
-#include "engine/physics/physics_body3d.h"
 #include "game/goals/trigger_volumes.h"
+#include "game/levels/rules/ui_cue_player_check.h"
 
 namespace qv {
 
 QV_REGISTER_CLASS(Level10TrophyGateRule) {
   using R = Level10TrophyGateRule;
-  c.property("player_path", &R::player_path)
-      .property("ball_path", &R::ball_path)
-      .property("trophy_player_trigger_path", &R::trophy_player_trigger_path)
+  c.property("trophy_player_trigger_path", &R::trophy_player_trigger_path)
       .property("goal_closed_fail_area_path", &R::goal_closed_fail_area_path)
       .property("goal_open_score_area_path", &R::goal_open_score_area_path)
       .property("goal_target_path", &R::goal_target_path)
@@ -41,10 +38,6 @@ namespace {
 
 constexpr const char* kRule = "Level10TrophyGateRule";
 
-void set_shown(Node3D* node, bool shown) {
-  if (node) node->set_visible(shown);
-}
-
 }  // namespace
 
 std::string Level10TrophyGateRule::get_trophy_gate_state() const {
@@ -61,19 +54,7 @@ std::string Level10TrophyGateRule::get_trophy_gate_state() const {
   return "UNKNOWN";
 }
 
-void Level10TrophyGateRule::_ready() {
-  _cache_nodes();
-  _connect_triggers();
-  _connect_level_manager(/*with_state_changed=*/true);
-  _validate_authored_contract();
-  _reset_local_state();
-  _apply_gate_state();
-}
-
-void Level10TrophyGateRule::_cache_nodes() {
-  _cache_level_manager();
-  _player = get_node_as<CharacterBody3D>(player_path);
-  _ball = get_node_as<RigidBody3D>(ball_path);
+void Level10TrophyGateRule::_cache_rule_nodes() {
   _trophy_trigger = get_node_as<Area3D>(trophy_player_trigger_path);
   _closed_area = get_node_as<Area3D>(goal_closed_fail_area_path);
   _open_area = get_node_as<Area3D>(goal_open_score_area_path);
@@ -84,9 +65,9 @@ void Level10TrophyGateRule::_cache_nodes() {
   _open_beacon = get_node_as<Node3D>(goal_open_beacon_path);
   _trophy_inactive_visual = get_node_as<Node3D>(trophy_inactive_visual_path);
   _activated_audio = get_node_as<AudioStreamPlayer>(trophy_activated_audio_path);
-  _trophy_armed_flash.node = get_node_as<Node3D>(trophy_armed_flash_path);
-  _expired_flash.node = get_node_as<Node3D>(goal_expired_flash_path);
-  _route_guide.node = get_node_as<Node3D>(return_route_guide_path);
+  _trophy_armed_flash = get_node_as<Node3D>(trophy_armed_flash_path);
+  _expired_flash = get_node_as<Node3D>(goal_expired_flash_path);
+  _route_guide = get_node_as<Node3D>(return_route_guide_path);
   _segments.clear();
   if (Node3D* countdown = _countdown_visual.get())
     for (int number = 1; number <= countdown_segment_count; ++number)
@@ -94,7 +75,7 @@ void Level10TrophyGateRule::_cache_nodes() {
         _segments.emplace_back(segment);
 }
 
-void Level10TrophyGateRule::_connect_triggers() {
+void Level10TrophyGateRule::_connect_rule_nodes() {
   using R = Level10TrophyGateRule;
   if (Area3D* trophy = _trophy_trigger.get()) {
     if (auto* trigger = dynamic_cast<SwitchTrigger*>(trophy))
@@ -105,30 +86,19 @@ void Level10TrophyGateRule::_connect_triggers() {
     if (auto* goal = dynamic_cast<ObjectBasedGoal*>(area)) _connect_once(goal->object_goal_entered, &R::_on_goal_area_entered);
 }
 
-void Level10TrophyGateRule::_validate_authored_contract() const {
-  _report_missing_level_manager();
-  const std::pair<bool, const char*> required[] = {
-      {bool(_player), "Player"},
-      {bool(_ball), "Ball"},
-      {bool(_trophy_trigger), "TrophyPlayerTrigger"},
-      {bool(_closed_area), "GoalClosedFailArea"},
-      {bool(_open_area), "GoalOpenScoreArea"},
-      {bool(_goal_target), "GoalTarget"},
-  };
-  for (const auto& [present, name] : required)
-    if (!present) log_error("%s is missing authored %s.", kRule, name);
-  if (trophy_window_seconds <= 0.0f) log_error("%s requires trophy_window_seconds > 0.", kRule);
+void Level10TrophyGateRule::_validate_authored_contract() {
+  _validate_common_nodes();
+  _require(_trophy_trigger.get(), "TrophyPlayerTrigger");
+  _require(_closed_area.get(), "GoalClosedFailArea");
+  _require(_open_area.get(), "GoalOpenScoreArea");
+  _require(_goal_target.get(), "GoalTarget");
+  _require_positive(trophy_window_seconds, "trophy_window_seconds");
   if (countdown_segment_count <= 0)
     log_error("%s requires authored countdown segments.", kRule);
   else if (int(_segments.size()) != countdown_segment_count)
     log_error("GoalCountdownVisual must contain exactly %d authored CountdownSegment nodes; found %d.",
               countdown_segment_count, int(_segments.size()));
-  if (AudioStreamPlayer* audio = _activated_audio.get(); !audio)
-    log_error("%s is missing authored TrophyActivatedPlayer.", kRule);
-  else if (!audio->stream)
-    log_error("%s TrophyActivatedPlayer requires an authored audio stream.", kRule);
-  else if (audio->bus != "UI")
-    log_error("%s TrophyActivatedPlayer must play on the UI bus.", kRule);
+  validate_ui_cue_player(kRule, _activated_audio.get(), "TrophyActivatedPlayer");
   if (Area3D* trophy = _trophy_trigger.get()) {
     if (!is_exactly<SwitchTrigger>(trophy)) log_error("TrophyPlayerTrigger must use SwitchTrigger.");
     auto* trigger = dynamic_cast<SwitchTrigger*>(trophy);
@@ -142,12 +112,25 @@ void Level10TrophyGateRule::_validate_authored_contract() const {
 void Level10TrophyGateRule::_reset_local_state() {
   trophy_gate_state = LOCKED;
   time_remaining = 0.0;
-  for (TimedVisual* visual : {&_trophy_armed_flash, &_expired_flash, &_route_guide}) visual->hide();
+  _clear_timed_visuals();
   _trophy_triggered = false;
   _expired_once = false;
   _closed_goal_failed = false;
   _open_goal_completed = false;
   _ignored_ball_trophy_contacts = 0;
+}
+
+void Level10TrophyGateRule::_enter_final_state() {
+  trophy_gate_state = COMPLETED_OR_FAILED;
+  time_remaining = 0.0;
+}
+
+std::vector<Area3D*> Level10TrophyGateRule::_get_reset_rearmed_volumes() const {
+  return {_closed_area.get(), _open_area.get(), _trophy_trigger.get()};
+}
+
+std::vector<Node3D*> Level10TrophyGateRule::_get_all_timed_visuals() const {
+  return {_trophy_armed_flash.get(), _expired_flash.get(), _route_guide.get()};
 }
 
 void Level10TrophyGateRule::_apply_gate_state() {
@@ -157,12 +140,12 @@ void Level10TrophyGateRule::_apply_gate_state() {
   _set_area_monitoring(_closed_area.get(), locked);
   _set_area_monitoring(_trophy_trigger.get(), locked);
   _set_area_monitoring(_open_area.get(), open);
-  set_shown(_locked_visual.get(), !open);
-  set_shown(_trophy_inactive_visual.get(), !open);
-  set_shown(_armed_visual.get(), open);
-  set_shown(_countdown_visual.get(), open);
-  set_shown(_open_beacon.get(), open);
-  set_shown(_route_guide.node.get(), open && _route_guide.time_left > 0.0);
+  _set_visible(_locked_visual.get(), !open);
+  _set_visible(_trophy_inactive_visual.get(), !open);
+  _set_visible(_armed_visual.get(), open);
+  _set_visible(_countdown_visual.get(), open);
+  _set_visible(_open_beacon.get(), open);
+  _set_visible(_route_guide.get(), open && _get_visual_time(_route_guide.get()) > 0.0);
   _update_countdown_segments();
 }
 
@@ -172,15 +155,7 @@ void Level10TrophyGateRule::_update_countdown_segments() {
   double ratio = 0.0;
   if (armed && trophy_window_seconds > 0.0f) ratio = std::clamp(time_remaining / trophy_window_seconds, 0.0, 1.0);
   const int lit = int(std::ceil(ratio * double(_segments.size())));
-  for (size_t i = 0; i < _segments.size(); ++i) set_shown(_segments[i].get(), armed && int(i) < lit);
-}
-
-void Level10TrophyGateRule::_schedule_rearm() {
-  call_deferred([this] { _reset_area_triggers({_closed_area.get(), _open_area.get(), _trophy_trigger.get()}); });
-}
-
-void Level10TrophyGateRule::_process(double delta) {
-  for (TimedVisual* visual : {&_trophy_armed_flash, &_expired_flash, &_route_guide}) visual->tick(delta);
+  for (size_t i = 0; i < _segments.size(); ++i) _set_visible(_segments[i].get(), armed && int(i) < lit);
 }
 
 void Level10TrophyGateRule::_physics_process(double delta) {
@@ -195,17 +170,17 @@ void Level10TrophyGateRule::_expire_window() {
   trophy_gate_state = EXPIRED;
   time_remaining = 0.0;
   _expired_once = true;
-  _expired_flash.show(goal_expired_flash_duration);
+  _show_visual_for(_expired_flash.get(), goal_expired_flash_duration);
   _apply_gate_state();
   // Queued after the monitoring switch, so the re-arm sees a player still inside the trophy and
   // counts them as already reported: a new window takes stepping out and back in.
-  _schedule_rearm();
+  _schedule_rearm(_get_reset_rearmed_volumes());
 }
 
 void Level10TrophyGateRule::_on_trophy_activated(Node3D* body, Area3D*, int64_t) {
   if (!_is_level_playing()) return;
   if (trophy_gate_state == ARMED || trophy_gate_state == COMPLETED_OR_FAILED) return;
-  if (!_is_player(body, _player.get())) return;
+  if (!_is_player(body)) return;
   if (trophy_window_seconds <= 0.0f) {
     log_error("%s requires a positive trophy_window_seconds value.", kRule);
     return;
@@ -213,9 +188,9 @@ void Level10TrophyGateRule::_on_trophy_activated(Node3D* body, Area3D*, int64_t)
   trophy_gate_state = ARMED;
   time_remaining = trophy_window_seconds;
   _trophy_triggered = true;
-  _trophy_armed_flash.show(trophy_armed_flash_duration);
-  _route_guide.show(return_route_guide_duration);
-  _play_feedback_audio(_activated_audio.get(),
+  _show_visual_for(_trophy_armed_flash.get(), trophy_armed_flash_duration);
+  _show_visual_for(_route_guide.get(), return_route_guide_duration);
+  LevelRule::_play_feedback_audio(_activated_audio.get(),
                        fmt::sprintf("%s cannot play TrophyActivatedPlayer because the authored audio node is missing.", kRule));
   _apply_gate_state();
 }
@@ -245,20 +220,6 @@ void Level10TrophyGateRule::_on_goal_area_entered(int result_type, Node3D* body,
     _apply_gate_state();
     _complete_level(_goal_target.get());
   }
-}
-
-void Level10TrophyGateRule::_on_level_reset(bool) {
-  _reset_local_state();
-  _apply_gate_state();
-  _schedule_rearm();
-}
-
-void Level10TrophyGateRule::_on_level_state_changed(int) {
-  if (!_is_level_playing() && trophy_gate_state != COMPLETED_OR_FAILED) {
-    trophy_gate_state = COMPLETED_OR_FAILED;
-    time_remaining = 0.0;
-  }
-  call_deferred([this] { _apply_gate_state(); });
 }
 
 }  // namespace qv

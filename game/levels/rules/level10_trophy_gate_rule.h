@@ -4,14 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "game/levels/rules/level_rule.h"
+#include "game/levels/rules/level_rule_frame.h"
 
 namespace qv {
 
 class Area3D;
 class AudioStreamPlayer;
-class CharacterBody3D;
-class RigidBody3D;
 
 /// Level 10: the goal is locked (a ball there fails) until the player walks into the trophy; it
 /// then stays open for a window shown by a ten-segment countdown, and a ball in the open goal
@@ -19,14 +17,14 @@ class RigidBody3D;
 ///
 /// A player still standing in the trophy when the window runs out does not open a new one: the
 /// trophy volume is re-armed with the player inside, so the player must step out and back in.
-class Level10TrophyGateRule : public LevelRule {
-  QV_CLASS(Level10TrophyGateRule, LevelRule)
+class Level10TrophyGateRule : public LevelRuleFrame {
+  QV_CLASS(Level10TrophyGateRule, LevelRuleFrame)
 
  public:
   enum TrophyGateState { LOCKED = 0, ARMED = 1, EXPIRED = 2, COMPLETED_OR_FAILED = 3 };
 
-  NodePath player_path{"../Player"};
-  NodePath ball_path{"../Ball"};
+  Level10TrophyGateRule() : LevelRuleFrame("Level10TrophyGateRule") {}
+
   NodePath trophy_player_trigger_path{"../TrophyGate/TrophyPlayerTrigger"};
   NodePath goal_closed_fail_area_path{"../GoalTarget/GoalClosedFailArea"};
   NodePath goal_open_score_area_path{"../GoalTarget/GoalOpenScoreArea"};
@@ -62,28 +60,27 @@ class Level10TrophyGateRule : public LevelRule {
   const std::vector<WeakRef<Node3D>>& get_countdown_segments() const { return _segments; }
 
  protected:
-  void _ready() override;
-  void _process(double delta) override;
   void _physics_process(double delta) override;
-  void _on_level_reset(bool show_feedback) override;
-  void _on_level_state_changed(int state) override;
+  void _cache_rule_nodes() override;
+  void _connect_rule_nodes() override;
+  void _validate_authored_contract() override;
+  void _reset_local_state() override;
+  void _apply_state() override { _apply_gate_state(); }
+  bool _is_final_state() const override { return trophy_gate_state == COMPLETED_OR_FAILED; }
+  void _enter_final_state() override;
+  /// The locked goal, the open goal and the trophy, in that order.
+  std::vector<Area3D*> _get_reset_rearmed_volumes() const override;
+  std::vector<Node3D*> _get_all_timed_visuals() const override;
 
  private:
-  void _cache_nodes();
-  void _connect_triggers();
-  void _validate_authored_contract() const;
-  void _reset_local_state();
   void _apply_gate_state();
   void _update_countdown_segments();
   void _expire_window();
-  void _schedule_rearm();
 
   void _on_trophy_activated(Node3D* body, Area3D* trigger, int64_t event_physics_frame);
   void _on_trophy_body_entered(Node* body);
   void _on_goal_area_entered(int result_type, Node3D* body, Area3D* trigger, int64_t event_physics_frame);
 
-  WeakRef<CharacterBody3D> _player;
-  WeakRef<RigidBody3D> _ball;
   WeakRef<Area3D> _trophy_trigger;
   WeakRef<Area3D> _closed_area;
   WeakRef<Area3D> _open_area;
@@ -95,9 +92,9 @@ class Level10TrophyGateRule : public LevelRule {
   WeakRef<Node3D> _trophy_inactive_visual;
   WeakRef<AudioStreamPlayer> _activated_audio;
   std::vector<WeakRef<Node3D>> _segments;
-  TimedVisual _trophy_armed_flash;
-  TimedVisual _expired_flash;
-  TimedVisual _route_guide;
+  WeakRef<Node3D> _trophy_armed_flash;
+  WeakRef<Node3D> _expired_flash;
+  WeakRef<Node3D> _route_guide;
 
   bool _trophy_triggered = false;
   bool _expired_once = false;

@@ -2,15 +2,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "game/levels/rules/level_rule.h"
+#include "game/levels/rules/level_rule_frame.h"
 
 namespace qv {
 
 class Area3D;
 class AudioStreamPlayer;
-class CharacterBody3D;
-class RigidBody3D;
 
 /// Level 11: the player starts offside, so the goal is closed and a ball there fails. Staying in
 /// the onside return zone for a full hold (leaving restarts it) sounds the ready cue and opens the
@@ -18,14 +17,14 @@ class RigidBody3D;
 ///
 /// The goal opens only once the ready cue starts. A cue that cannot start (no player or no
 /// stream) is tried again at every physics step but reported once per attempt.
-class Level11OnsideReturnRule : public LevelRule {
-  QV_CLASS(Level11OnsideReturnRule, LevelRule)
+class Level11OnsideReturnRule : public LevelRuleFrame {
+  QV_CLASS(Level11OnsideReturnRule, LevelRuleFrame)
 
  public:
   enum OnsideReturnState { OFFSIDE = 0, ONSIDE = 1, COMPLETED_OR_FAILED = 2 };
 
-  NodePath player_path{"../Player"};
-  NodePath ball_path{"../Ball"};
+  Level11OnsideReturnRule() : LevelRuleFrame("Level11OnsideReturnRule") {}
+
   NodePath onside_return_trigger_path{"../OnsideReturn/OnsideReturnTrigger"};
   NodePath goal_closed_fail_area_path{"../GoalTarget/GoalClosedFailArea"};
   NodePath goal_open_score_area_path{"../GoalTarget/GoalOpenScoreArea"};
@@ -55,19 +54,22 @@ class Level11OnsideReturnRule : public LevelRule {
   int get_ignored_ball_return_contacts() const { return _ignored_ball_return_contacts; }
 
  protected:
-  void _ready() override;
-  void _process(double delta) override;
   void _physics_process(double delta) override;
-  void _on_level_reset(bool show_feedback) override;
-  void _on_level_state_changed(int state) override;
+  void _cache_rule_nodes() override;
+  void _connect_rule_nodes() override;
+  void _validate_authored_contract() override;
+  /// A level reset stops the ready cue.
+  void _before_level_reset() override;
+  void _reset_local_state() override;
+  void _apply_state() override { _apply_return_state(); }
+  bool _is_final_state() const override { return onside_return_state == COMPLETED_OR_FAILED; }
+  void _enter_final_state() override { onside_return_state = COMPLETED_OR_FAILED; }
+  /// The zone, the closed goal and the open goal, in that order.
+  std::vector<Area3D*> _get_reset_rearmed_volumes() const override;
+  std::vector<Node3D*> _get_all_timed_visuals() const override;
 
  private:
-  void _cache_nodes();
-  void _connect_triggers();
-  void _validate_authored_contract() const;
-  void _reset_local_state();
   void _apply_return_state();
-  void _schedule_rearm();
   void _go_onside();
   /// Starts the ready cue; false when it could not start (reported once per attempt).
   bool _play_ready_cue();
@@ -76,8 +78,6 @@ class Level11OnsideReturnRule : public LevelRule {
   void _on_zone_body_exited(Node* body);
   void _on_goal_area_entered(int result_type, Node3D* body, Area3D* trigger, int64_t event_physics_frame);
 
-  WeakRef<CharacterBody3D> _player;
-  WeakRef<RigidBody3D> _ball;
   WeakRef<Area3D> _zone;
   WeakRef<Area3D> _closed_area;
   WeakRef<Area3D> _open_area;
@@ -87,9 +87,9 @@ class Level11OnsideReturnRule : public LevelRule {
   WeakRef<Node3D> _offside_status;
   WeakRef<Node3D> _onside_status;
   WeakRef<AudioStreamPlayer> _ready_audio;
-  TimedVisual _return_line_pulse;
-  TimedVisual _invalid_flash;
-  TimedVisual _return_guide;
+  WeakRef<Node3D> _return_line_pulse;
+  WeakRef<Node3D> _invalid_flash;
+  WeakRef<Node3D> _return_guide;
 
   double _hold_seconds = 0.0;
   bool _player_inside = false;
