@@ -1,6 +1,6 @@
 #pragma once
 // A headless level double for the touch controls and the controls views: a level root with a
-// play state, the player, the HUD's siblings of the controls and the real part scenes under UI/HUD.
+// play state, the player, and the real HUD part scene under UI with the part scenes it holds.
 
 #include <gtest/gtest.h>
 
@@ -99,14 +99,14 @@ struct LevelRigOptions {
   /// Nodes of the controls scene to drop before it enters the tree (bad-input cases).
   std::vector<std::string> drop_control_nodes;
   bool with_audio = true;
-  /// Part scenes instanced under UI/HUD after the controls, in order.
+  /// Part scenes wanted under UI/HUD, in order: the HUD's own node when it holds one, else appended.
   std::vector<std::string> overlays;
   /// PlatformRuntime and AppLifecycleService as global services (the hide hooks need "debug").
   bool with_lifecycle = false;
 };
 
-/// Level/Gameplay/Player and Level/UI/HUD/{MobileControls, CompletionActions, BottomPromptStrip,
-/// RewardHintPanel/HintButton}, stepped one physics tick per frame.
+/// Level/Gameplay/Player and Level/UI/HUD, the real HUD part scene with its touch controls, panels
+/// and controls review, stepped one physics tick per frame.
 class LevelRig {
  public:
   explicit LevelRig(LevelRigOptions options = {})
@@ -134,31 +134,35 @@ class LevelRig {
     kick = player->create_child<KickSuppressorDouble>("KickInteractor");
     assist = player->create_child<AssistHitboxDouble>("AssistPushHitbox");
     ui_layer = level->create_child<CanvasLayer>("UI");
-    hud = ui_layer->create_child<Control>("HUD");
-    hud->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
-    hud->set_mouse_filter(Control::MouseFilter::IGNORE);
-    completion_actions = hud->create_child<Control>("CompletionActions");
-    completion_actions->set_visible(false);
-    bottom_prompt = hud->create_child<Control>("BottomPromptStrip");
-    banner = hud->create_child<Control>("TopObjectiveBanner");
-    banner->set_position({400, 24});
-    banner->set_size({480, 96});
-    objective_icons = banner->create_child<Control>("TutorialObjectiveIcons");
-    hint_panel = hud->create_child<Control>("RewardHintPanel");
-    hint_panel->set_mouse_filter(Control::MouseFilter::IGNORE);
-    hint_button = hint_panel->create_child<Button>("HintButton");
-    hint_button->set_position({300, 20});
-    hint_button->set_size({80, 80});
-    std::unique_ptr<Node> scene = tree().resources().instantiate_scene("scenes/ui/mobile_controls");
-    EXPECT_NE(scene, nullptr);
+
+    std::unique_ptr<Node> built = tree().resources().instantiate_scene("scenes/ui/level_hud");
+    EXPECT_NE(built, nullptr);
+    if (!built) return;
+    Node* controls_scene = built->get_node_or_null(NodePath("MobileControls"));
     for (const std::string& name : options.drop_control_nodes)
-      if (Node* node = scene->get_node_or_null(NodePath(name))) node->get_parent()->remove_child(node);
-    controls = static_cast<MobileControls*>(hud->add_child(std::move(scene)));
+      if (Node* node = controls_scene ? controls_scene->get_node_or_null(NodePath(name)) : nullptr)
+        node->get_parent()->remove_child(node);
+    // The banner's optional icons, which the tutorial's tour hides while it runs.
+    if (Node* banner_node = built->get_node_or_null(NodePath("TopObjectiveBanner")))
+      banner_node->add_child(std::make_unique<Control>())->set_name("TutorialObjectiveIcons");
+    // A part scene the HUD already holds (the controls review) is that node; others are appended.
     for (const std::string& path : options.overlays) {
       std::unique_ptr<Node> overlay = tree().resources().instantiate_scene(path);
       EXPECT_NE(overlay, nullptr) << path;
-      if (overlay) overlays.push_back(hud->add_child(std::move(overlay)));
+      if (!overlay) continue;
+      if (Node* held = built->get_node_or_null(NodePath(overlay->get_name())))
+        overlays.push_back(held);
+      else
+        overlays.push_back(built->add_child(std::move(overlay)));
     }
+    hud = static_cast<Control*>(ui_layer->add_child(std::move(built)));
+    completion_actions = hud->get_node_as<Control>(NodePath("CompletionActions"));
+    bottom_prompt = hud->get_node_as<Control>(NodePath("BottomPromptStrip"));
+    banner = hud->get_node_as<Control>(NodePath("TopObjectiveBanner"));
+    objective_icons = hud->get_node_as<Control>(NodePath("TopObjectiveBanner/TutorialObjectiveIcons"));
+    hint_panel = hud->get_node_as<Control>(NodePath("RewardHintPanel"));
+    hint_button = hud->get_node_as<Button>(NodePath("RewardHintPanel/HintButton"));
+    controls = hud->get_node_as<MobileControls>(NodePath("MobileControls"));
     level->cache_nodes();
     step();
   }
