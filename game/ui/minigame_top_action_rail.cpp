@@ -27,19 +27,16 @@ bool control_for_key(const std::string& key, TouchControl& out) {
   return false;
 }
 
-/// A positive number stored under `key`, or false.
-bool positive_number(const Dictionary& values, const char* key, float& out) {
-  auto it = values.find(key);
-  if (it == values.end() || !it->second.is_number()) return false;
-  out = float(it->second.as_float());
-  return out > 0.0f;
-}
-
+/// The number stored under `key`, or false.
 bool number(const Dictionary& values, const char* key, float& out) {
   auto it = values.find(key);
   if (it == values.end() || !it->second.is_number()) return false;
   out = float(it->second.as_float());
   return true;
+}
+
+bool positive_number(const Dictionary& values, const char* key, float& out) {
+  return number(values, key, out) && out > 0.0f;
 }
 
 }  // namespace
