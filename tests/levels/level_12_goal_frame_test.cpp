@@ -1,5 +1,5 @@
-// Level 12 played as a player would: a shot into the net fails; a shot that strikes a post
-// completes, with or without a visit to the clue spot first.
+// Level 12 played as a player would: a shot into the net fails; a shot that strikes a post or the
+// crossbar completes, with or without a visit to the clue spot first.
 #include <gtest/gtest.h>
 
 #include "engine/physics/area3d.h"
@@ -55,6 +55,23 @@ INSTANTIATE_TEST_SUITE_P(
                       PostShot{"RightPostCentre", {3.0f, 0.0f, -12.0f}, 0.5, "RightPostScoreArea"},
                       PostShot{"RightPostInside", {2.8f, 0.0f, -12.0f}, 0.4, "RightPostScoreArea"}),
     [](const ::testing::TestParamInfo<PostShot>& param) { return std::string(param.param.name); });
+
+TEST_F(Level12Test, ALoftedShotLookingUpHighStrikesTheCrossbar) {
+  // Lined up on the goal's centre, the view tilted well up by look input, a firm kick.
+  const Vector3 line = kGoalCentre - session.ball()->get_global_position();
+  session.aim_along(line);
+  session.approach();
+  session.aim_along(line);
+  PlayerController* player = session.player();
+  const float up = deg_to_rad(30.0f) - player->get_camera_pitch();
+  player->apply_aim_mouse_motion({0.0f, -up / player->mouse_sensitivity});
+  session.step(1);
+  session.charge_for(0.75);
+  ASSERT_TRUE(session.release());
+  ASSERT_EQ(session.wait_until_judged(5.0), LevelManager::COMPLETED)
+      << "ball at " << to_string(session.ball()->get_global_position());
+  EXPECT_EQ(rule->get_last_frame_target_name(), "CrossbarScoreArea");
+}
 
 TEST_F(Level12Test, ShotsIntoTheNetFailIncludingOneThatPassesInsideThePost) {
   struct Shot {
