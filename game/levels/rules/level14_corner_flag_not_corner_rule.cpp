@@ -8,6 +8,7 @@
 #include "engine/core/node3d.h"
 #include "engine/physics/area3d.h"
 #include "game/goals/trigger_volumes.h"
+#include "game/levels/rules/ui_cue_player_check.h"
 
 namespace qv {
 
@@ -77,12 +78,7 @@ void Rule14::_validate_authored_contract() {
   _require(_unlocked_beacon.get(), "TrueFlagUnlockedBeacon");
   _require(_hit_success_flash.get(), "TrueFlagHitSuccessFlash");
   _require(_unlocked_guide.get(), "TrueFlagUnlockedGuide");
-  if (AudioStreamPlayer* audio = _checkpoint_audio.get(); !audio)
-    log_error("%s is missing authored FlagCheckpointActivatedPlayer.", get_rule_name());
-  else if (!audio->stream)
-    log_error("%s FlagCheckpointActivatedPlayer requires an authored audio stream.", get_rule_name());
-  else if (audio->bus != "UI")
-    log_error("%s FlagCheckpointActivatedPlayer must play on the UI bus.", get_rule_name());
+  validate_ui_cue_player(get_rule_name(), _checkpoint_audio.get(), "FlagCheckpointActivatedPlayer");
   _require_positive(true_flag_success_flash_duration, "true_flag_success_flash_duration");
   _require_positive(true_flag_unlocked_beacon_duration, "true_flag_unlocked_beacon_duration");
   _require_positive(true_flag_unlocked_guide_duration, "true_flag_unlocked_guide_duration");
