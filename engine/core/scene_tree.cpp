@@ -417,15 +417,19 @@ void SceneTree::iteration(double frame_delta) {
   _purge_graveyard();
 
   // 5. Rendering, then frame-drawn waiters.
+  draw_frame();
+  _display->swap_buffers();
+  _run_waiters(_drawn_waiters, false);
+  _purge_graveyard();
+  _update_fps(frame_delta);
+}
+
+void SceneTree::draw_frame() {
   std::vector<TreeExtension*> renderers;
   for (auto& e : _extensions) renderers.push_back(e.get());
   std::stable_sort(renderers.begin(), renderers.end(),
                    [](TreeExtension* a, TreeExtension* b) { return a->render_priority() < b->render_priority(); });
   for (TreeExtension* e : renderers) e->render();
-  _display->swap_buffers();
-  _run_waiters(_drawn_waiters, false);
-  _purge_graveyard();
-  _update_fps(frame_delta);
 }
 
 void SceneTree::_update_fps(double delta) {

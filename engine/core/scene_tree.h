@@ -179,6 +179,9 @@ class SceneTree {
   // --- Main loop --------------------------------------------------------------------------------
   /// Runs one iteration with `frame_delta` seconds of real time since the last one.
   void iteration(double frame_delta);
+  /// Draws the current state as step 5 does (every extension's render(), by priority) but does
+  /// not present it: a screenshot reads the result back from the undisplayed buffer.
+  void draw_frame();
   /// Physics ticks owed this frame are capped here; the rest of the time is dropped.
   void set_max_physics_steps_per_frame(int steps) { _max_physics_steps = steps; }
   /// Flushes deferred calls now (first in first out, calls added meanwhile included); safe to

@@ -24,6 +24,9 @@ class Viewport : public Node {
   /// Samples per pixel of the 3D target's multisampling (clamped to what the GL context offers);
   /// 0 or 1 turns it off.
   int msaa_3d = 4;
+  /// Largest edge of the sun's shadow map in texels. Below it the map follows the 3D target: the
+  /// largest power of two not above the target's longer side, at least 512.
+  int directional_shadow_size = 2048;
 
   /// The last pointer position seen by input, in viewport pixels.
   Vector2 get_mouse_position() const { return _mouse_position; }

@@ -27,6 +27,21 @@ int collect_bones(FrameScene& scene, const MeshInstance3D& mi) {
 
 }  // namespace
 
+void FrameScene::clear() {
+  camera = nullptr;
+  environment = nullptr;
+  sun = nullptr;
+  for (auto* list : {&opaque, &transparent, &casters}) list->clear();
+  omnis.clear();
+  particles.clear();
+  bone_sets.clear();
+  target_size = {0, 0};
+  msaa_samples = 0;
+  view_proj = light_view_proj = glm::mat4(1.0f);
+  shadow_map_size = 0;
+  sky_texture = 0;
+}
+
 const StandardMaterial3D* as_standard(const std::shared_ptr<Material>& m) {
   return dynamic_cast<const StandardMaterial3D*>(m.get());
 }

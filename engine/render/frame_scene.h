@@ -44,8 +44,11 @@ struct ParticleItem {
   float depth = 0.0f;
 };
 
-/// Everything one frame draws, found by collect_node.
+/// Everything one frame draws, found by collect_node; after the frame, exactly what it drew.
 struct FrameScene {
+  /// Empties the lists for the next frame, keeping their storage.
+  void clear();
+
   Camera3D* camera = nullptr;
   const Environment* environment = nullptr;
   DirectionalLight3D* sun = nullptr;
@@ -55,6 +58,13 @@ struct FrameScene {
   std::vector<DrawItem> casters;
   std::vector<ParticleItem> particles;
   std::vector<std::vector<glm::mat4>> bone_sets;
+  // Set while drawing.
+  glm::ivec2 target_size{0, 0};  ///< The 3D target's resolution.
+  int msaa_samples = 0;          ///< Its samples per pixel; 0 without multisampling.
+  glm::mat4 view_proj{1.0f};
+  glm::mat4 light_view_proj{1.0f};
+  int shadow_map_size = 0;      ///< 0 when no shadow pass ran.
+  unsigned int sky_texture = 0;  ///< The panorama drawn behind, 0 for none.
 };
 
 /// The six planes of a view-projection, for culling boxes.
@@ -69,13 +79,24 @@ struct Frustum {
     return f;
   }
   bool intersects(const AABB& box) const {
-    for (const auto& p : planes) {
-      glm::vec3 n(p);
-      glm::vec3 positive =
-          box.position + glm::vec3(n.x >= 0 ? box.size.x : 0, n.y >= 0 ? box.size.y : 0, n.z >= 0 ? box.size.z : 0);
-      if (glm::dot(n, positive) + p.w < 0.0f) return false;
-    }
+    for (const auto& p : planes)
+      if (_outside(p, box)) return false;
     return true;
+  }
+  /// Whether the box, swept without end along `direction`, may enter the frustum: false only
+  /// when a plane has the box outside and the sweep moving away from (or along) it.
+  bool intersects_swept(const AABB& box, const glm::vec3& direction) const {
+    for (const auto& p : planes)
+      if (_outside(p, box) && glm::dot(glm::vec3(p), direction) <= 0.0f) return false;
+    return true;
+  }
+
+ private:
+  static bool _outside(const glm::vec4& p, const AABB& box) {
+    glm::vec3 n(p);
+    glm::vec3 positive =
+        box.position + glm::vec3(n.x >= 0 ? box.size.x : 0, n.y >= 0 ? box.size.y : 0, n.z >= 0 ? box.size.z : 0);
+    return glm::dot(n, positive) + p.w < 0.0f;
   }
 };
 

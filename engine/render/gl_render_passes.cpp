@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -25,17 +26,22 @@ using namespace gl_render;
 
 namespace {
 
-constexpr int kShadowMapSize = 2048;
+constexpr int kMinShadowMapSize = 512;
 
 glm::vec3 rgb(const Color& c, float energy = 1.0f) { return glm::vec3(c.r, c.g, c.b) * energy; }
 
 }  // namespace
 
+int gl_render::shadow_map_size(glm::ivec2 target, int max_size) {
+  const int fit = int(std::bit_floor(unsigned(std::max({target.x, target.y, 1}))));
+  return std::min(std::max(fit, kMinShadowMapSize), std::max(max_size, 64));
+}
+
 bool RenderServer::GL::init() {
   const std::string common = std::string("#version 330 core\n") + gl_shaders::kCommonFragment;
   ok = mesh.build(gl_shaders::kMeshVertex, common + gl_shaders::kMeshFragment, "mesh") &&
        depth.build(gl_shaders::kMeshVertex, gl_shaders::kDepthFragment, "shadow") &&
-       sky.build(gl_shaders::kFullscreenVertex, common + gl_shaders::kSkyFragment, "sky") &&
+       sky.build(gl_shaders::kSkyVertex, common + gl_shaders::kSkyFragment, "sky") &&
        blit.build(gl_shaders::kFullscreenVertex, gl_shaders::kBlitFragment, "upscale") &&
        particles.build(gl_shaders::kParticleVertex, common + gl_shaders::kParticleFragment, "particle");
   if (!ok) return false;
@@ -62,8 +68,6 @@ bool RenderServer::GL::init() {
 
   glGenTextures(1, &shadow_texture);
   glBindTexture(GL_TEXTURE_2D, shadow_texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-               nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -88,6 +92,7 @@ void RenderServer::GL::destroy() {
   glDeleteBuffers(1, &instance_vbo);
   glDeleteFramebuffers(1, &shadow_fbo);
   glDeleteTextures(1, &shadow_texture);
+  shadow_size = 0;
   release_scene_target();
 }
 
@@ -194,7 +199,7 @@ void RenderServer::GL::_apply_cull(const StandardMaterial3D* m, const glm::mat4&
 }
 
 glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& view, Camera3D& cam, float aspect,
-                                         RenderStats& stats) {
+                                         int map_size, RenderStats& stats) {
   DirectionalLight3D& sun = *scene.sun;
   Transform3D lt = sun.get_global_transform();
   glm::vec3 dir = -glm::normalize(lt.basis[2]);
@@ -217,7 +222,7 @@ glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& vie
   glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
   glm::mat4 light_view = glm::lookAt(glm::vec3(0.0f), dir, up);
   // Snap the centre to whole shadow texels so shadows do not shimmer as the camera moves.
-  float texel = 2.0f * radius / float(kShadowMapSize);
+  float texel = 2.0f * radius / float(map_size);
   glm::vec3 lc = glm::vec3(light_view * glm::vec4(center, 1.0f));
   lc.x = std::floor(lc.x / texel) * texel;
   lc.y = std::floor(lc.y / texel) * texel;
@@ -228,8 +233,14 @@ glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& vie
   shadow_texel_world = texel;
   shadow_depth_range = 2.0f * radius + 200.0f;
 
+  if (map_size != shadow_size) {
+    glBindTexture(GL_TEXTURE_2D, shadow_texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, map_size, map_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    shadow_size = map_size;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glViewport(0, 0, map_size, map_size);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
@@ -239,13 +250,21 @@ glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& vie
   glUseProgram(depth.id());
   depth.set("u_view_proj", light_vp);
   depth.set("u_uv_scale", glm::vec2(1.0f));
+  // A caster is drawn when it lies in the map and its shadow, swept along the light, can reach the
+  // view (every surface in view that the map covers samples it, past the shadow distance too).
   Frustum light_frustum = Frustum::from(light_vp);
+  Frustum view_frustum = Frustum::from(scene.view_proj);
+  std::erase_if(scene.casters, [&](const DrawItem& item) {
+    if (item.bones_index >= 0) return false;
+    AABB box = item.mesh->get_aabb().transformed(Transform3D::from_mat4(item.model));
+    return !light_frustum.intersects(box) || !view_frustum.intersects_swept(box, dir);
+  });
+  scene.light_view_proj = light_vp;
+  scene.shadow_map_size = map_size;
+  stats.shadow_map_size = map_size;
   for (const DrawItem& item : scene.casters) {
     GLMesh* gm = upload_mesh(*item.mesh);
     if (item.surface >= int(gm->surfaces.size())) continue;
-    if (item.bones_index < 0 &&
-        !light_frustum.intersects(item.mesh->get_aabb().transformed(Transform3D::from_mat4(item.model))))
-      continue;
     depth.set("u_model", item.model);
     depth.set("u_normal_matrix", glm::mat3(1.0f));
     bool skinned = item.bones_index >= 0 && gm->surfaces[size_t(item.surface)].skinned;
@@ -372,8 +391,11 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
     if (cam) cam->make_current();
   }
 
-  FrameScene scene;
+  FrameScene& scene = frame;
+  scene.clear();
   scene.camera = cam;
+  scene.target_size = target;
+  scene.msaa_samples = msaa_samples;
   glm::mat4 view(1.0f), proj(1.0f);
   float aspect = float(target.x) / float(target.y);
   if (cam) {
@@ -381,6 +403,7 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
     proj = cam->get_projection_matrix(Vector2(target));
   }
   glm::mat4 view_proj = proj * view;
+  scene.view_proj = view_proj;
   Frustum frustum = Frustum::from(view_proj);
   collect_node(scene, root, frustum, view);
 
@@ -398,7 +421,8 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
                                                                         : Color(0.3f, 0.3f, 0.3f, 1.0f);
   glm::mat4 light_vp(1.0f);
   bool shadows = cam && scene.sun && scene.sun->shadow_enabled;
-  if (shadows) light_vp = _shadow_pass(scene, view, *cam, aspect, stats);
+  if (shadows)
+    light_vp = _shadow_pass(scene, view, *cam, aspect, shadow_map_size(target, root->directional_shadow_size), stats);
 
   glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo ? msaa_fbo : scene_fbo);
   glViewport(0, 0, target.x, target.y);
@@ -409,26 +433,6 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   if (cam) {
-    // Sky behind everything.
-    const PanoramaSkyMaterial* sky_mat = env && env->background_mode == Environment::BG_SKY && env->sky
-                                             ? dynamic_cast<const PanoramaSkyMaterial*>(env->sky->sky_material.get())
-                                             : nullptr;
-    GLuint pano = sky_mat && sky_mat->panorama ? sky_mat->panorama->get_gl_texture() : 0;
-    if (pano) {
-      glDisable(GL_DEPTH_TEST);
-      glDisable(GL_CULL_FACE);
-      glUseProgram(sky.id());
-      _set_environment_uniforms(sky, scene);
-      sky.set("u_inverse_view_proj", glm::inverse(proj * glm::mat4(glm::mat3(view))));
-      sky.set("u_energy", sky_mat->energy_multiplier * bg_energy);
-      sky.set("u_panorama", 0);
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, pano);
-      glBindVertexArray(empty_vao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      ++stats.draw_calls;
-    }
-
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glUseProgram(mesh.id());
@@ -448,7 +452,7 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
     float normal_offset = std::max(scene.sun ? scene.sun->shadow_bias : 0.0f, shadow_texel_world * 0.75f);
     mesh.set("u_shadow_normal_offset", normal_offset);
     mesh.set("u_shadow_depth_bias", shadow_texel_world / std::max(shadow_depth_range, 1e-3f));
-    mesh.set("u_shadow_texel", 1.0f / float(kShadowMapSize));
+    mesh.set("u_shadow_texel", 1.0f / float(std::max(shadow_size, 1)));
     mesh.set("u_albedo_texture", 0);
     mesh.set("u_shadow_map", 1);
     glActiveTexture(GL_TEXTURE1);
@@ -470,6 +474,29 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
               [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
     glDisable(GL_BLEND);
     _draw_items(scene.opaque, scene, false, stats);
+
+    // The sky after the opaque surfaces, at the far plane: only pixels nothing covers shade it.
+    const PanoramaSkyMaterial* sky_mat = env && env->background_mode == Environment::BG_SKY && env->sky
+                                             ? dynamic_cast<const PanoramaSkyMaterial*>(env->sky->sky_material.get())
+                                             : nullptr;
+    GLuint pano = sky_mat && sky_mat->panorama ? sky_mat->panorama->get_gl_texture() : 0;
+    scene.sky_texture = pano;
+    if (pano) {
+      glDisable(GL_CULL_FACE);
+      glDepthMask(GL_FALSE);
+      glUseProgram(sky.id());
+      _set_environment_uniforms(sky, scene);
+      sky.set("u_inverse_view_proj", glm::inverse(proj * glm::mat4(glm::mat3(view))));
+      sky.set("u_energy", sky_mat->energy_multiplier * bg_energy);
+      sky.set("u_panorama", 0);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, pano);
+      glBindVertexArray(empty_vao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glDepthMask(GL_TRUE);
+      ++stats.draw_calls;
+      glUseProgram(mesh.id());
+    }
 
     // Transparent: back to front, blended, without depth writes.
     std::stable_sort(scene.transparent.begin(), scene.transparent.end(),

@@ -14,6 +14,11 @@
 
 namespace qv {
 
+namespace gl_render {
+/// The sun's shadow map edge for a 3D target of `target` pixels under a cap of `max_size`.
+int shadow_map_size(glm::ivec2 target, int max_size);
+}  // namespace gl_render
+
 class Camera3D;
 class SceneTree;
 class StandardMaterial3D;
@@ -26,6 +31,7 @@ struct RenderServer::GL {
   GLuint quad_vao = 0, quad_vbo = 0;
   GLuint instance_vbo = 0;
   GLuint shadow_fbo = 0, shadow_texture = 0;
+  int shadow_size = 0;  // the edge of shadow_texture's storage, 0 before the first shadow pass
   GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
   glm::ivec2 scene_size{0, 0};
   // The multisampled target the 3D passes draw into when samples > 1, resolved into scene_fbo.
@@ -34,6 +40,7 @@ struct RenderServer::GL {
   uint64_t context_generation = 0;
   float shadow_texel_world = 0.0f;  // of the last shadow pass
   float shadow_depth_range = 1.0f;
+  gl_render::FrameScene frame;  // reused from frame to frame
 
   /// Builds the programs, the billboard quad and the shadow map; false when a program fails.
   bool init();
@@ -53,7 +60,7 @@ struct RenderServer::GL {
   void _set_material(gl_render::Program& p, const StandardMaterial3D* m, bool blend_pass);
   void _apply_cull(const StandardMaterial3D* m, const glm::mat4& model);
   glm::mat4 _shadow_pass(gl_render::FrameScene& scene, const glm::mat4& view, Camera3D& cam, float aspect,
-                         RenderStats& stats);
+                         int map_size, RenderStats& stats);
   void _draw_items(const std::vector<gl_render::DrawItem>& items, gl_render::FrameScene& scene, bool blend,
                    RenderStats& stats);
   void _draw_particles(gl_render::FrameScene& scene, const glm::mat4& view_proj, const glm::mat4& view,

@@ -172,6 +172,17 @@ void main() {
 }
 )";
 
+/// The full-screen triangle at the far plane: drawn after opaque surfaces with a depth test, the
+/// sky shades only the pixels they left uncovered.
+inline constexpr const char* kSkyVertex = R"(#version 330 core
+out vec2 v_ndc;
+void main() {
+  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+  v_ndc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
 inline constexpr const char* kSkyFragment = R"(
 in vec2 v_ndc;
 out vec4 o_color;

@@ -2,16 +2,12 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/render/frame_capture.h"
 #include "engine/render/gl_render_passes.h"
 
 namespace qv {
 
 void install_render(SceneTree& tree, bool use_gl) {
   RenderServer& rs = tree.extension<RenderServer>();
-  FrameCapture& capture = tree.extension<FrameCapture>();
-  capture.release();
-  capture.enabled = false;
   if (rs._gl) {
     rs._gl->destroy();
     rs._gl.reset();
@@ -26,7 +22,6 @@ void install_render(SceneTree& tree, bool use_gl) {
     return;
   }
   rs._use_gl = true;
-  capture.enabled = true;
 }
 
 bool save_screenshot(SceneTree& tree, const std::string& png_path) {

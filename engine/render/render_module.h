@@ -15,8 +15,8 @@ class SceneTree;
 /// on this thread), else the null backend. Installing again switches the backend.
 void install_render(SceneTree& tree, bool use_gl);
 /// Writes the last presented frame, UI included, as a PNG; false (with an error) without GL
-/// or when the file cannot be written. Each GL frame is copied aside at render priority 1000
-/// (one framebuffer blit) so this works after the frame was presented.
+/// or when the file cannot be written. The frame is drawn again for it (RenderServer::capture_frame):
+/// frames are not copied aside while no screenshot is asked for.
 bool save_screenshot(SceneTree& tree, const std::string& png_path);
 
 }  // namespace qv

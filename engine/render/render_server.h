@@ -13,6 +13,9 @@
 namespace qv {
 
 class SceneTree;
+namespace gl_render {
+struct FrameScene;
+}
 
 /// Counters of the last drawn frame.
 struct RenderStats {
@@ -20,6 +23,7 @@ struct RenderStats {
   int opaque_surfaces = 0;
   int transparent_surfaces = 0;
   int shadow_casters = 0;
+  int shadow_map_size = 0;  ///< Edge of the sun's shadow map in texels; 0 without a shadow pass.
   int omni_lights = 0;
   int particles = 0;
   int msaa_samples = 0;  ///< Samples per pixel of the 3D target; 0 without multisampling.
@@ -33,9 +37,13 @@ class RenderServer : public TreeExtension {
   /// Whether frames are drawn with GL (false for the null backend).
   bool uses_gl() const { return _use_gl; }
   const RenderStats& get_stats() const { return _stats; }
-  /// The last presented frame (UI included), copied before it was presented; null without GL
-  /// or before the first frame.
+  /// The frame as last presented (UI included): the tree's current state drawn once more into
+  /// the undisplayed buffer and read back, so frames cost no copy unless one is asked for. Null
+  /// without GL.
   std::shared_ptr<Image> capture_frame();
+  /// What the last frame drew (surfaces after culling, matrices, targets), for tools that replay
+  /// the same work; null without GL or before the first frame.
+  const gl_render::FrameScene* last_frame() const;
 
   void render() override;
   int render_priority() const override { return 0; }

@@ -78,6 +78,7 @@ TEST_F(RenderScreenshotTest, LitBoxSkyAndShadow) {
   const RenderStats& stats = scene->tree().extension<RenderServer>().get_stats();
   EXPECT_EQ(stats.opaque_surfaces, 2);
   EXPECT_GE(stats.shadow_casters, 1);
+  EXPECT_EQ(stats.shadow_map_size, 512) << "a 320x180 view needs no larger map";
 }
 
 TEST_F(RenderScreenshotTest, TransparencyEmissionAndUnshaded) {
@@ -263,6 +264,29 @@ TEST_F(RenderScreenshotTest, SaveScreenshotWritesThePresentedFrame) {
   EXPECT_EQ(img->get_height(), 180);
   Color sky = img->get_pixel(160, 3);
   EXPECT_GT(sky.b, sky.r + 0.2f);
+}
+
+TEST_F(RenderScreenshotTest, CaptureReadsTheCurrentFrameWithoutAdvancingTheTree) {
+  build_stage();
+  scene->frame();
+  SceneTree& tree = scene->tree();
+  RenderServer& renderer = tree.extension<RenderServer>();
+  const int64_t frames = tree.get_process_frames();
+  auto first = renderer.capture_frame();
+  auto again = renderer.capture_frame();
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(first->get_data(), again->get_data()) << "reading the frame back changes nothing";
+  EXPECT_EQ(tree.get_process_frames(), frames);
+  EXPECT_GT(luminance(at_world(*first, {0, 0.5f, 0.5f})), 0.1f);
+
+  // A capture after frames that moved the box shows it where it is now, not where it was.
+  tree.get_root()->get_node_as<Node3D>(NodePath("Box"))->set_position({0, 0.5f, -30});
+  scene->frame();
+  auto moved = renderer.capture_frame();
+  ASSERT_TRUE(moved);
+  EXPECT_NE(moved->get_data(), first->get_data());
+  Color where_it_was = at_world(*moved, {0, 0.5f, 0.5f});
+  EXPECT_LT(where_it_was.r, where_it_was.g + 0.3f) << "the box left " << to_string(where_it_was);
 }
 
 TEST_F(RenderScreenshotTest, MultisamplingSmoothsEdgesWhereTheContextOffersIt) {
