@@ -231,8 +231,32 @@ std::shared_ptr<Resource> ResourceLoader::load_threaded_get(const std::string& r
 }
 
 void ResourceLoader::clear_cache() {
+  std::vector<std::shared_ptr<Resource>> released;
+  {
+    std::lock_guard lock(_mutex);
+    _cache.clear();
+    released.swap(_held);
+  }
+}
+
+void ResourceLoader::hold_until_next_scene_change() {
+  // The previous hold goes first, outside the lock (freeing a resource may free others it holds),
+  // so that only what something else still uses is held again.
+  std::vector<std::shared_ptr<Resource>> previous;
+  {
+    std::lock_guard lock(_mutex);
+    previous.swap(_held);
+  }
+  previous.clear();
   std::lock_guard lock(_mutex);
-  _cache.clear();
+  for (auto it = _cache.begin(); it != _cache.end();) {
+    if (auto res = it->second.lock()) {
+      _held.push_back(std::move(res));
+      ++it;
+    } else {
+      it = _cache.erase(it);
+    }
+  }
 }
 
 }  // namespace qv

@@ -105,7 +105,12 @@ class ResourceLoader {
   /// requested. Takes the request: the status becomes INVALID_RESOURCE again.
   std::shared_ptr<Resource> load_threaded_get(const std::string& resource_path);
 
+  /// Forgets every cached resource (also those held for the next scene).
   void clear_cache();
+  /// Keeps every resource alive now until the next call. The tree calls it as a scene leaves, so
+  /// the next scene (a retry, the next level, the way back from a menu) finds what the last one
+  /// used without decoding it again; what neither uses is freed at the change after.
+  void hold_until_next_scene_change();
 
   /// The loader whose load is running on this thread (set while a loader function runs), or null.
   static ResourceLoader* current();
@@ -123,6 +128,7 @@ class ResourceLoader {
   std::vector<std::string> _roots;
   std::mutex _mutex;
   std::map<std::string, std::weak_ptr<Resource>> _cache;
+  std::vector<std::shared_ptr<Resource>> _held;
   std::map<std::string, std::shared_ptr<ThreadedLoad>> _threaded;
   std::deque<std::string> _queue;
   std::condition_variable _queue_changed;

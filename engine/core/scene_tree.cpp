@@ -61,7 +61,10 @@ Node* SceneTree::get_service(const std::string& name) const {
 }
 
 Node* SceneTree::set_current_scene(std::unique_ptr<Node> scene) {
-  if (Node* old = _current_scene.get()) old->free();
+  if (Node* old = _current_scene.get()) {
+    _resources->hold_until_next_scene_change();
+    old->free();
+  }
   _current_scene.reset();
   if (!scene) return nullptr;
   // Current before it enters, so its nodes see it from their first callback.
