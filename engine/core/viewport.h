@@ -25,7 +25,8 @@ class Viewport : public Node {
   /// 0 or 1 turns it off.
   int msaa_3d = 4;
   /// Largest edge of the sun's shadow map in texels. Below it the map follows the 3D target: the
-  /// largest power of two not above the target's longer side, at least 512.
+  /// smallest power of two not below the target's longer side, at least 1024 (so a reduced
+  /// render scale also gets a smaller map).
   int directional_shadow_size = 2048;
 
   /// The last pointer position seen by input, in viewport pixels.

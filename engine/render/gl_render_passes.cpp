@@ -26,14 +26,15 @@ using namespace gl_render;
 
 namespace {
 
-constexpr int kMinShadowMapSize = 512;
+// Below this the shadow of a character-sized caster blurs away over a typical shadow distance.
+constexpr int kMinShadowMapSize = 1024;
 
 glm::vec3 rgb(const Color& c, float energy = 1.0f) { return glm::vec3(c.r, c.g, c.b) * energy; }
 
 }  // namespace
 
 int gl_render::shadow_map_size(glm::ivec2 target, int max_size) {
-  const int fit = int(std::bit_floor(unsigned(std::max({target.x, target.y, 1}))));
+  const int fit = int(std::bit_ceil(unsigned(std::max({target.x, target.y, 1}))));
   return std::min(std::max(fit, kMinShadowMapSize), std::max(max_size, 64));
 }
 

@@ -78,7 +78,7 @@ TEST_F(RenderScreenshotTest, LitBoxSkyAndShadow) {
   const RenderStats& stats = scene->tree().extension<RenderServer>().get_stats();
   EXPECT_EQ(stats.opaque_surfaces, 2);
   EXPECT_GE(stats.shadow_casters, 1);
-  EXPECT_EQ(stats.shadow_map_size, 512) << "a 320x180 view needs no larger map";
+  EXPECT_EQ(stats.shadow_map_size, 1024) << "a 320x180 view needs no larger map";
 }
 
 TEST_F(RenderScreenshotTest, TransparencyEmissionAndUnshaded) {

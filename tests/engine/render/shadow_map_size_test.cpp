@@ -12,15 +12,15 @@ TEST(ShadowMapSizeTest, FollowsTheTargetUnderTheCap) {
     int cap;
     int size;
   } cases[] = {
-      {{1280, 720}, 2048, 1024},  // the desktop window
-      {{1024, 576}, 2048, 1024},  // the same at a 0.8 render scale
-      {{2560, 1440}, 2048, 2048},
-      {{3840, 2160}, 2048, 2048},  // capped
-      {{3840, 2160}, 4096, 2048},
-      {{720, 1280}, 2048, 1024},  // portrait: the longer side counts
-      {{320, 180}, 2048, 512},    // never below 512 ...
-      {{1280, 720}, 256, 256},    // ... unless the cap says so
-      {{0, 0}, 2048, 512},
+      {{1280, 720}, 2048, 2048},   // the desktop window
+      {{1024, 576}, 2048, 1024},   // the same at the phones' 0.8 render scale
+      {{1920, 1080}, 2048, 2048},  // capped
+      {{1920, 1080}, 4096, 2048},
+      {{2560, 1440}, 4096, 4096},
+      {{720, 1280}, 2048, 2048},   // portrait: the longer side counts
+      {{320, 180}, 2048, 1024},    // never below 1024 ...
+      {{1280, 720}, 512, 512},     // ... unless the cap says so
+      {{0, 0}, 2048, 1024},
   };
   for (const Case& c : cases)
     EXPECT_EQ(shadow_map_size(c.target, c.cap), c.size)
