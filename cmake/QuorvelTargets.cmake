@@ -44,10 +44,20 @@ function(quorvel_add_test_suite)
   target_link_libraries(${ARG_NAME} PRIVATE quorvel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   quorvel_apply_warnings(${ARG_NAME})
   quorvel_apply_sanitizers(${ARG_NAME})
+  # Screenshot tests drive Mesa's software rasterizer, whose worker threads are still winding down
+  # at process exit; LeakSanitizer's stop-the-world tracer then crashes now and again after the test
+  # has passed. They run without the exit-time leak check (the code they reach is leak checked by
+  # the headless tests); everything else keeps it.
   gtest_discover_tests(${ARG_NAME}
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${QUORVEL_TEST_ENV}")
+    TEST_FILTER "-*Screenshot*"
+    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=${QUORVEL_TEST_LSAN_OPTIONS}")
+  gtest_discover_tests(${ARG_NAME}
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    DISCOVERY_TIMEOUT 60
+    TEST_FILTER "*Screenshot*"
+    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=${QUORVEL_TEST_LSAN_OPTIONS}:detect_leaks=0")
 endfunction()
 
 # quorvel_add_benchmark(NAME <exe> SOURCES <files...> LIBS <libs...>)
