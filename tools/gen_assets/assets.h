@@ -18,5 +18,6 @@ bool write_hud_art(const std::string& out_root);
 bool write_rule_props(const std::string& out_root);
 bool write_frame_stand_flag_props(const std::string& out_root);
 bool write_relay_gate_props(const std::string& out_root);
+bool write_late_goal_props(const std::string& out_root);
 
 }  // namespace gen

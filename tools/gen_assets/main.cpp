@@ -30,5 +30,6 @@ int main(int argc, char** argv) {
   ok = ok && gen::write_rule_props(root);
   ok = ok && gen::write_frame_stand_flag_props(root);
   ok = ok && gen::write_relay_gate_props(root);
+  ok = ok && gen::write_late_goal_props(root);
   return ok ? 0 : 1;
 }
