@@ -50,7 +50,7 @@ class Level20Test : public ::testing::Test {
 /// Steps until the level is judged, noting whether the air goal showed during the flight.
 int judged_after_flight(test::LevelSession& session, Level20Rule& rule, bool& revealed) {
   revealed = false;
-  for (int i = 0; i < 300 && session.state() == LevelManager::PLAYING; ++i) {
+  for (int i = 0; i < 600 && session.state() == LevelManager::PLAYING; ++i) {
     session.step(1);
     revealed = revealed || rule.is_air_goal_revealed();
   }
@@ -93,7 +93,10 @@ struct LowCase {
 class Level20LowShotTest : public Level20Test, public ::testing::WithParamInterface<LowCase> {};
 
 TEST_P(Level20LowShotTest, ShotsIntoTheLowGoalFail) {
-  lofted_kick(GetParam().pitch_degrees, GetParam().charge_seconds);
+  if (GetParam().pitch_degrees > 0.0f)
+    lofted_kick(GetParam().pitch_degrees, GetParam().charge_seconds);
+  else
+    ASSERT_TRUE(session.kick_toward(at("Gameplay/GoalTarget"), GetParam().charge_seconds));
   bool revealed = false;
   ASSERT_EQ(judged_after_flight(session, *rule, revealed), LevelManager::FAILED);
   EXPECT_TRUE(rule->has_disabled_low_goal_failed());

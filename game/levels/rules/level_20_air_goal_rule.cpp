@@ -32,8 +32,10 @@ QV_REGISTER_CLASS(Level20Rule) {
 
 std::string Level20Rule::get_level20_state() const {
   switch (level_20_state) {
-    case PLAYING: return "PLAYING";
-    case COMPLETED_OR_FAILED: return "COMPLETED_OR_FAILED";
+    case PLAYING:
+      return "PLAYING";
+    case COMPLETED_OR_FAILED:
+      return "COMPLETED_OR_FAILED";
   }
   return "UNKNOWN";
 }
@@ -151,7 +153,7 @@ void Level20Rule::_poll_reveal() {
 // --- Goals ----------------------------------------------------------------------------------------
 
 void Level20Rule::_on_object_goal_entered(int result_type, Node3D* body, Area3D* trigger,
-                                         int64_t /*event_physics_frame*/) {
+                                          int64_t /*event_physics_frame*/) {
   if (!_is_live()) return;
   if (_is_player(body)) {
     ++_ignored_player_targets;

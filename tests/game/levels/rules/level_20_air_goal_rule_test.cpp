@@ -1,9 +1,10 @@
 // The air goal rule on a small level: the score height at the entry, the reveal region and its
 // hold, the disabled low goal, ignored players and the reset.
+#include "game/levels/rules/level_20_air_goal_rule.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
-#include "game/levels/rules/level_20_air_goal_rule.h"
 #include "tests/game/levels/rules/rule_frame_fixture.h"
 
 namespace qv {
