@@ -32,7 +32,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Gameplay/BombTeammateSetup/BombReceivingZone/ZoneMarker", {0.9f, 0, 0.4f}}}},
         LevelShot{"scenes/levels/level_24_fake_goals",
                   {{"Gameplay/FakeGoalPuzzle/PatternLockPanels/CornerLockPanel/CornerLockPanelVisual", {0.2f, 0.12f, 0.06f}},
-                   {"Gameplay/FakeGoalPuzzle/PatternLockPanels/FlagLockPanel/FlagLockPanelVisual", {-0.2f, 0.12f, 0.06f}}}}),
+                   {"Gameplay/FakeGoalPuzzle/PatternLockPanels/FlagLockPanel/FlagLockPanelVisual", {-0.2f, 0.12f, 0.06f}}}},
+        LevelShot{"scenes/levels/level_20_air_goal",
+                  {{"Gameplay/GoalTarget/DisabledLowGoalLook/ClosedTape", {-2.5f, 1.58f, 0.1f}}}},
+        LevelShot{"scenes/levels/level_21_shy_goal",
+                  {{"Gameplay/GoalTarget/MotionTargetGoalFeedback", {0, 2.32f, 0.1f}},
+                   {"Gameplay/GoalTarget/TeamColorFeedback", {-3.0f, 1.0f, 0}}}},
+        LevelShot{"scenes/levels/level_22_celebrate_first",
+                  {{"Gameplay/GoalTarget/Keeper/KeeperNeutralVisual", {0, 1.2f, 0}},
+                   {"Gameplay/GoalTarget/GoalCornerTargets/LeftCornerTarget/LeftCornerTargetVisual/NeutralCornerFrame",
+                    {0.85f, 1.0f, 0}},
+                   {"Gameplay/CelebrationMindGame/CelebrationPoseSetup/CelebrateLeftPose/Pad", {0, 0.02f, 0}},
+                   {"Gameplay/CelebrationMindGame/CelebrationPoseSetup/CelebrateRightPose/Pad", {0, 0.02f, 0}}}}),
     test::level_shot_name);
 
 }  // namespace

@@ -50,8 +50,10 @@ QV_REGISTER_CLASS(Level21Rule) {
 
 std::string Level21Rule::get_level21_state() const {
   switch (level_21_state) {
-    case PLAYING: return "PLAYING";
-    case COMPLETED_OR_FAILED: return "COMPLETED_OR_FAILED";
+    case PLAYING:
+      return "PLAYING";
+    case COMPLETED_OR_FAILED:
+      return "COMPLETED_OR_FAILED";
   }
   return "UNKNOWN";
 }
@@ -113,9 +115,11 @@ void Level21Rule::_validate_authored_contract() {
   if (_require(_own_area.get(), "MotionOwnGoalArea"))
     validate_plain_area(*_own_area.get(), "MotionOwnGoalArea", {4, true});
   if (_target_meshes.empty())
-    log_error("%s requires authored feedback mesh nodes for GoalTarget (TeamColorFeedback or MotionTargetGoalFeedback).",
-              get_rule_name());
-  if (_own_meshes.empty()) log_error("%s requires authored feedback mesh nodes for GoalOwn (TeamColorFeedback).", get_rule_name());
+    log_error(
+        "%s requires authored feedback mesh nodes for GoalTarget (TeamColorFeedback or MotionTargetGoalFeedback).",
+        get_rule_name());
+  if (_own_meshes.empty())
+    log_error("%s requires authored feedback mesh nodes for GoalOwn (TeamColorFeedback).", get_rule_name());
   _require_positive(ball_stop_speed_threshold, "ball_stop_speed_threshold");
   _require_positive(ball_stop_angular_threshold, "ball_stop_angular_threshold");
 }

@@ -55,11 +55,16 @@ QV_REGISTER_CLASS(Level22Rule) {
 
 std::string Level22Rule::get_level22_state() const {
   switch (level_22_state) {
-    case WAITING_FOR_CELEBRATION: return "WAITING_FOR_CELEBRATION";
-    case BAIT_LEFT: return "BAIT_LEFT";
-    case BAIT_RIGHT: return "BAIT_RIGHT";
-    case EXPIRED_FEEDBACK: return "EXPIRED_FEEDBACK";
-    case COMPLETED_OR_FAILED: return "COMPLETED_OR_FAILED";
+    case WAITING_FOR_CELEBRATION:
+      return "WAITING_FOR_CELEBRATION";
+    case BAIT_LEFT:
+      return "BAIT_LEFT";
+    case BAIT_RIGHT:
+      return "BAIT_RIGHT";
+    case EXPIRED_FEEDBACK:
+      return "EXPIRED_FEEDBACK";
+    case COMPLETED_OR_FAILED:
+      return "COMPLETED_OR_FAILED";
   }
   return "UNKNOWN";
 }
@@ -205,8 +210,7 @@ void Level22Rule::_apply_corner(Node3D* corner_visual, const char* side) const {
   const bool danger = decided && !correct && _keeper_side == side;
   const std::pair<const char*, bool> frames[] = {
       {"NeutralCornerFrame", !correct && !danger}, {"CorrectCornerFrame", correct}, {"DangerCornerFrame", danger}};
-  for (const auto& [name, shown] : frames)
-    _set_visible(corner_visual->get_node_as<Node3D>(NodePath(name)), shown);
+  for (const auto& [name, shown] : frames) _set_visible(corner_visual->get_node_as<Node3D>(NodePath(name)), shown);
 }
 
 std::vector<Area3D*> Level22Rule::_get_reset_rearmed_volumes() const {
@@ -214,7 +218,7 @@ std::vector<Area3D*> Level22Rule::_get_reset_rearmed_volumes() const {
 }
 
 std::vector<Node3D*> Level22Rule::_get_all_timed_visuals() const {
-  return {_bait_flash.get(),     _armed_flash.get(),    _invalid_flash.get(), _direct_save_flash.get(),
+  return {_bait_flash.get(),      _armed_flash.get(),    _invalid_flash.get(), _direct_save_flash.get(),
           _same_side_flash.get(), _complete_pulse.get(), _return_guide.get(),  _opposite_guide.get()};
 }
 
@@ -368,7 +372,7 @@ void Level22Rule::_show_invalid_origin() {
 // --- Goal volumes ---------------------------------------------------------------------------------
 
 void Level22Rule::_on_object_goal_entered(int result_type, Node3D* body, Area3D* trigger,
-                                         int64_t /*event_physics_frame*/) {
+                                          int64_t /*event_physics_frame*/) {
   if (!_is_live()) return;
   if (_is_player(body)) {
     ++_ignored_player_goal_contacts;

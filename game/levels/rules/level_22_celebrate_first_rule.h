@@ -51,7 +51,8 @@ class Level22Rule : public LevelRuleFrame {
   NodePath right_corner_target_visual_path{"../GoalTarget/GoalCornerTargets/RightCornerTarget/RightCornerTargetVisual"};
   NodePath bait_window_timer_ring_path{"../CelebrationMindGame/CelebrationPoseSetup/BaitWindowTimerRing"};
   NodePath left_hold_ring_path{"../CelebrationMindGame/CelebrationPoseSetup/CelebrateLeftPose/CelebrateLeftHoldRing"};
-  NodePath right_hold_ring_path{"../CelebrationMindGame/CelebrationPoseSetup/CelebrateRightPose/CelebrateRightHoldRing"};
+  NodePath right_hold_ring_path{
+      "../CelebrationMindGame/CelebrationPoseSetup/CelebrateRightPose/CelebrateRightHoldRing"};
   NodePath celebration_bait_flash_path{"../CelebrationMindGame/CelebrationPoseSetup/CelebrationBaitFlash"};
   NodePath penalty_kick_armed_flash_path{"../CelebrationMindGame/PenaltyKickSetup/PenaltyKickArmedFlash"};
   NodePath invalid_kick_origin_flash_path{"../CelebrationMindGame/PenaltyKickSetup/InvalidKickOriginFlash"};

@@ -11,6 +11,9 @@
 #include "game/levels/rules/level_17_soccer_bowling_rule.h"
 #include "game/levels/rules/level_18_own_goal_master_rule.h"
 #include "game/levels/rules/level_23_bomb_ball_rule.h"
+#include "game/levels/rules/level_20_air_goal_rule.h"
+#include "game/levels/rules/level_21_shy_goal_rule.h"
+#include "game/levels/rules/level_22_celebrate_first_rule.h"
 #include "tests/game/levels/rules/rule_frame_fixture.h"
 
 namespace qv {
@@ -92,7 +95,32 @@ INSTANTIATE_TEST_SUITE_P(
                       "Level23Rule is missing authored BombCountdownPips root.",
                       "Level23Rule missing authored pass spawn at index 2.",
                       "Level23Rule expects countdown pips to match countdown_seconds."},
-                     {"Level23Rule cannot park ball at missing authored pass spawn."}}),
+                     {"Level23Rule cannot park ball at missing authored pass spawn."}},
+        ContractCase{"Level20",
+                     maker<Level20Rule>(),
+                     {"Level20Rule is missing authored DisabledLowGoalArea.",
+                      "Level20Rule is missing authored HighAirGoalScoreArea.",
+                      "Level20Rule is missing authored GoalTarget.",
+                      "Level20Rule is missing authored HighAirGoalTarget.",
+                      "Level20Rule is missing authored HighAirGoalVisual."}},
+        ContractCase{"Level21",
+                     maker<Level21Rule>(),
+                     {"Level21Rule is missing authored GoalTarget.", "Level21Rule is missing authored GoalOwn.",
+                      "Level21Rule is missing authored MotionTargetGoalArea.",
+                      "Level21Rule is missing authored MotionOwnGoalArea.",
+                      "Level21Rule requires authored feedback mesh nodes for GoalTarget (TeamColorFeedback or "
+                      "MotionTargetGoalFeedback).",
+                      "Level21Rule requires authored feedback mesh nodes for GoalOwn (TeamColorFeedback)."}},
+        ContractCase{"Level22",
+                     maker<Level22Rule>(),
+                     {"Level22Rule is missing authored Level22PenaltyKickZone.",
+                      "Level22Rule is missing authored CelebrateLeftPoseArea.",
+                      "Level22Rule is missing authored CelebrateRightPoseArea.",
+                      "Level22Rule is missing authored LeftCornerGoalArea.",
+                      "Level22Rule is missing authored RightCornerGoalArea.",
+                      "Level22Rule is missing authored CenterKeeperSaveArea.",
+                      "Level22Rule is missing authored GoalTarget.",
+                      "Level22Rule expects exactly three MindGameDecisionPips children."}}),
     [](const ::testing::TestParamInfo<ContractCase>& param_info) { return std::string(param_info.param.rule); });
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The shy goals rule on a small level: how the ball's motion is judged, the four verdicts of the
 // two goals, the live tint and what a reset and a result do to it.
+#include "game/levels/rules/level_21_shy_goal_rule.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
-#include "game/levels/rules/level_21_shy_goal_rule.h"
 #include "tests/game/levels/rules/rule_frame_fixture.h"
 
 namespace qv {

@@ -1,10 +1,11 @@
 // The celebrate-first rule on a small level: the celebration hold and the keeper's dive, the bait
 // window and its expiry, the valid-kick token, the three goal volumes' verdicts and the pose
 // volumes' leaves while their monitoring goes off.
+#include "game/levels/rules/level_22_celebrate_first_rule.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
-#include "game/levels/rules/level_22_celebrate_first_rule.h"
 #include "tests/game/levels/rules/rule_frame_fixture.h"
 
 namespace qv {
