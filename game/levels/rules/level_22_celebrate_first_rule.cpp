@@ -290,8 +290,7 @@ void Level22Rule::_expire_bait() {
   _expired_feedback_remaining = expired_feedback_seconds;
   ++_expired_bait_count;
   _token.clear();
-  _show_visual_for(_invalid_flash.get(), visual_flash_duration);
-  _show_visual_for(_return_guide.get(), return_guide_duration);
+  _show_invalid_origin();
   _apply_state();
 }
 

@@ -125,6 +125,7 @@ class Level22Rule : public LevelRuleFrame {
   void _on_object_goal_entered(int result_type, Node3D* body, Area3D* trigger, int64_t event_physics_frame);
   /// Ends the level as a save by the keeper; `direct` tells a shot before any bait.
   void _save(bool direct);
+  /// The invalid-origin flash and the guide back to the penalty spot.
   void _show_invalid_origin();
   /// "neutral", "correct" or "danger" for the corner on `side`.
   void _apply_corner(Node3D* corner_visual, const char* side) const;
