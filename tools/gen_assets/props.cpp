@@ -53,7 +53,9 @@ void keeper(GltfBuilder& gb, Palette& pal, int root, vec4 shirt) {
   Geometry boots;
   boots.append(box({0.12f, 0.08f, 0.26f}, {0.16f, 0.04f, 0.05f}));
   boots.append(box({0.12f, 0.08f, 0.26f}, {-0.16f, 0.04f, 0.05f}));
-  mesh_node(gb, root, "KeeperBody", {{torso, kit}, {arms, kit}, {hips, shorts}, {legs, skin}, {head, skin}, {gloves, glove}, {boots, shorts}});
+  mesh_node(gb, root, "KeeperBody", {{torso, kit}, {arms, kit}, {hips, shorts}, {legs, skin}, {gloves, glove}, {boots, shorts}});
+  // A mesh of its own, so a look given to the kit leaves the face as it is.
+  mesh_node(gb, root, "KeeperHead", {{head, skin}});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/levels/rules/level_15_missing_penalty_spot_rule.h"
+#include "game/levels/rules/level_16_goalkeeper_mvp_rule.h"
 #include "game/levels/rules/level_17_soccer_bowling_rule.h"
 #include "game/levels/rules/level_18_own_goal_master_rule.h"
 #include "game/levels/rules/level_23_bomb_ball_rule.h"
@@ -67,6 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "Level15MissingPenaltySpotRule is missing authored GoalTarget.",
                       "Level15MissingPenaltySpotRule is missing authored CandidateAEliminatedMark.",
                       "Level15MissingPenaltySpotRule expects exactly three RealPenaltySpotHoldProgress segments."}},
+        ContractCase{"Level16",
+                     maker<Level16GoalkeeperMvpRule>(),
+                     {"Level16GoalkeeperMvpRule is missing authored EmptyGoalFailArea.",
+                      "Level16GoalkeeperMvpRule is missing authored DecoyKeeperB KeeperReceiveArea.",
+                      "Level16GoalkeeperMvpRule is missing authored TrueKeeper KeeperReceivePlayer.",
+                      "Level16GoalkeeperMvpRule is missing authored DecoyKeeperAVisual.",
+                      "Level16GoalkeeperMvpRule requires an authored keeper_completed_material.",
+                      "Level16GoalkeeperMvpRule is missing authored TrueKeeperTarget.",
+                      "Level16GoalkeeperMvpRule requires exactly three authored KeeperReceiveArea nodes."}},
         ContractCase{"Level17",
                      maker<Level17SoccerBowlingRule>(),
                      {"Level17SoccerBowlingRule is missing authored FrontGoalFailArea.",
