@@ -11,6 +11,7 @@
 #include "game/levels/rules/level_16_goalkeeper_mvp_rule.h"
 #include "game/levels/rules/level_17_soccer_bowling_rule.h"
 #include "game/levels/rules/level_18_own_goal_master_rule.h"
+#include "game/levels/rules/level_19_dont_shoot_too_accurately_rule.h"
 #include "game/levels/rules/level_23_bomb_ball_rule.h"
 #include "game/levels/rules/level_20_air_goal_rule.h"
 #include "game/levels/rules/level_21_shy_goal_rule.h"
@@ -94,6 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "Level18OwnGoalMasterRule is missing authored GoalOwn.",
                       "Level18OwnGoalMasterRule is missing authored OpponentGoalTrophyDot.",
                       "Level18OwnGoalMasterRule expects exactly three ReversePenaltySpotHoldProgress segments."}},
+        ContractCase{"Level19",
+                     maker<Level19Rule>(),
+                     {"Level19Rule is missing authored Level19PenaltyKickZone.",
+                      "Level19Rule is missing authored CenterGoalFailArea.",
+                      "Level19Rule is missing authored VAR hit target area 2.",
+                      "Level19Rule is missing yellow VAR hit target visual 0.",
+                      "Level19Rule is missing green VAR hit target visual 1.",
+                      "Level19Rule is missing authored WrongSideVarInvalidArea.",
+                      "Level19Rule is missing authored TrueOffTargetTarget.",
+                      "Level19Rule expects exactly three VarDecisionPips children."}},
         ContractCase{"Level23",
                      maker<Level23Rule>(),
                      {"Level23Rule is missing authored DangerGoalExplosionArea.",
