@@ -71,7 +71,11 @@ constexpr const char* kTempMarker = ".tmp";
 
 /// The prefix every temporary file for `path` starts with, inside the same folder.
 std::string temp_prefix(const std::string& path) {
-  return "." + std::filesystem::path(path).filename().string() + kTempMarker;
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + std::string&&.
+  std::string prefix = ".";
+  prefix += std::filesystem::path(path).filename().string();
+  prefix += kTempMarker;
+  return prefix;
 }
 
 std::string random_suffix() {
