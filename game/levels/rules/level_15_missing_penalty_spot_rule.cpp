@@ -82,8 +82,7 @@ void Level15MissingPenaltySpotRule::_connect_rule_nodes() {
   }
   for (Area3D* area : {_goal_closed_fail_area.get(), _goal_open_score_area.get()}) {
     auto* goal = dynamic_cast<ObjectBasedGoal*>(area);
-    if (goal && !goal->object_goal_entered.is_connected(this, &Level15MissingPenaltySpotRule::_on_object_goal_entered))
-      goal->object_goal_entered.connect(this, &Level15MissingPenaltySpotRule::_on_object_goal_entered);
+    if (goal) _connect_once(goal->object_goal_entered, &Level15MissingPenaltySpotRule::_on_object_goal_entered);
   }
 }
 

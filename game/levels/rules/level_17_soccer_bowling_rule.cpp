@@ -106,12 +106,10 @@ void Level17SoccerBowlingRule::_collect_pins() {
 
 void Level17SoccerBowlingRule::_connect_rule_nodes() {
   if (auto* source = dynamic_cast<KickedSource*>(_ball())) {
-    if (!source->kicked.is_connected(this, &Level17SoccerBowlingRule::_on_ball_kicked))
-      source->kicked.connect(this, &Level17SoccerBowlingRule::_on_ball_kicked);
+    _connect_once(source->kicked, &Level17SoccerBowlingRule::_on_ball_kicked);
   }
   if (auto* ball = dynamic_cast<BallController*>(_ball())) {
-    if (!ball->assist_pushed.is_connected(this, &Level17SoccerBowlingRule::_on_ball_assist_pushed))
-      ball->assist_pushed.connect(this, &Level17SoccerBowlingRule::_on_ball_assist_pushed);
+    _connect_once(ball->assist_pushed, &Level17SoccerBowlingRule::_on_ball_assist_pushed);
   }
   if (auto* goal = dynamic_cast<ObjectBasedGoal*>(_front_area.get()))
     goal->object_goal_entered.connect(this, &Level17SoccerBowlingRule::_on_object_goal_entered);

@@ -87,8 +87,7 @@ void Level18OwnGoalMasterRule::_connect_rule_nodes() {
   }
   for (Area3D* area : {_opponent_area.get(), _locked_area.get(), _score_area.get()}) {
     auto* goal = dynamic_cast<ObjectBasedGoal*>(area);
-    if (goal && !goal->object_goal_entered.is_connected(this, &Level18OwnGoalMasterRule::_on_object_goal_entered))
-      goal->object_goal_entered.connect(this, &Level18OwnGoalMasterRule::_on_object_goal_entered);
+    if (goal) _connect_once(goal->object_goal_entered, &Level18OwnGoalMasterRule::_on_object_goal_entered);
   }
 }
 

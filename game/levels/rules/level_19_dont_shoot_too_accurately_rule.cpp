@@ -93,11 +93,9 @@ void Level19Rule::_cache_rule_nodes() {
 
 void Level19Rule::_connect_rule_nodes() {
   if (auto* source = dynamic_cast<KickedSource*>(_ball()))
-    if (!source->kicked.is_connected(this, &Level19Rule::_on_ball_kicked))
-      source->kicked.connect(this, &Level19Rule::_on_ball_kicked);
+    _connect_once(source->kicked, &Level19Rule::_on_ball_kicked);
   if (RigidBody3D* ball = _ball())
-    if (!ball->sleeping_state_changed.is_connected(this, &Level19Rule::_on_ball_sleeping_changed))
-      ball->sleeping_state_changed.connect(this, &Level19Rule::_on_ball_sleeping_changed);
+    _connect_once(ball->sleeping_state_changed, &Level19Rule::_on_ball_sleeping_changed);
   for (Area3D* area : _get_reset_rearmed_volumes())
     if (auto* goal = dynamic_cast<ObjectBasedGoal*>(area))
       goal->object_goal_entered.connect(this, &Level19Rule::_on_object_goal_entered);

@@ -55,11 +55,9 @@ void Level20Rule::_cache_rule_nodes() {
 
 void Level20Rule::_connect_rule_nodes() {
   auto* low_goal = dynamic_cast<ObjectBasedGoal*>(_low_goal_area.get());
-  if (low_goal && !low_goal->object_goal_entered.is_connected(this, &Level20Rule::_on_object_goal_entered))
-    low_goal->object_goal_entered.connect(this, &Level20Rule::_on_object_goal_entered);
+  if (low_goal) _connect_once(low_goal->object_goal_entered, &Level20Rule::_on_object_goal_entered);
   Area3D* air_goal = _air_goal_area.get();
-  if (air_goal && !air_goal->body_entered.is_connected(this, &Level20Rule::_on_air_goal_body_entered))
-    air_goal->body_entered.connect(this, &Level20Rule::_on_air_goal_body_entered);
+  if (air_goal) _connect_once(air_goal->body_entered, &Level20Rule::_on_air_goal_body_entered);
 }
 
 void Level20Rule::_validate_authored_contract() {

@@ -93,17 +93,13 @@ void Level21Rule::_cache_rule_nodes() {
 
 void Level21Rule::_connect_rule_nodes() {
   if (Area3D* area = _target_area.get())
-    if (!area->body_entered.is_connected(this, &Level21Rule::_on_target_goal_body_entered))
-      area->body_entered.connect(this, &Level21Rule::_on_target_goal_body_entered);
+    _connect_once(area->body_entered, &Level21Rule::_on_target_goal_body_entered);
   if (Area3D* area = _own_area.get())
-    if (!area->body_entered.is_connected(this, &Level21Rule::_on_own_goal_body_entered))
-      area->body_entered.connect(this, &Level21Rule::_on_own_goal_body_entered);
+    _connect_once(area->body_entered, &Level21Rule::_on_own_goal_body_entered);
   if (auto* source = dynamic_cast<KickedSource*>(_ball()))
-    if (!source->kicked.is_connected(this, &Level21Rule::_on_ball_moved))
-      source->kicked.connect(this, &Level21Rule::_on_ball_moved);
+    _connect_once(source->kicked, &Level21Rule::_on_ball_moved);
   if (auto* ball = dynamic_cast<BallController*>(_ball()))
-    if (!ball->assist_pushed.is_connected(this, &Level21Rule::_on_ball_moved))
-      ball->assist_pushed.connect(this, &Level21Rule::_on_ball_moved);
+    _connect_once(ball->assist_pushed, &Level21Rule::_on_ball_moved);
 }
 
 void Level21Rule::_validate_authored_contract() {

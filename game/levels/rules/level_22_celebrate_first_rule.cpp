@@ -103,11 +103,9 @@ void Level22Rule::_cache_rule_nodes() {
 
 void Level22Rule::_connect_rule_nodes() {
   if (auto* source = dynamic_cast<KickedSource*>(_ball()))
-    if (!source->kicked.is_connected(this, &Level22Rule::_on_ball_kicked))
-      source->kicked.connect(this, &Level22Rule::_on_ball_kicked);
+    _connect_once(source->kicked, &Level22Rule::_on_ball_kicked);
   if (RigidBody3D* ball = _ball())
-    if (!ball->sleeping_state_changed.is_connected(this, &Level22Rule::_on_ball_sleeping_state_changed))
-      ball->sleeping_state_changed.connect(this, &Level22Rule::_on_ball_sleeping_state_changed);
+    _connect_once(ball->sleeping_state_changed, &Level22Rule::_on_ball_sleeping_state_changed);
   if (Area3D* left = _left_pose_area.get()) {
     left->body_entered.connect(this, &Level22Rule::_on_left_pose_entered);
     left->body_exited.connect(this, &Level22Rule::_on_left_pose_exited);
@@ -118,8 +116,7 @@ void Level22Rule::_connect_rule_nodes() {
   }
   for (Area3D* area : {_left_corner_area.get(), _right_corner_area.get(), _center_area.get()}) {
     auto* goal = dynamic_cast<ObjectBasedGoal*>(area);
-    if (goal && !goal->object_goal_entered.is_connected(this, &Level22Rule::_on_object_goal_entered))
-      goal->object_goal_entered.connect(this, &Level22Rule::_on_object_goal_entered);
+    if (goal) _connect_once(goal->object_goal_entered, &Level22Rule::_on_object_goal_entered);
   }
 }
 

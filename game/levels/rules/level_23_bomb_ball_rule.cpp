@@ -98,8 +98,7 @@ void Level23Rule::_cache_rule_nodes() {
 
 void Level23Rule::_connect_rule_nodes() {
   if (auto* source = dynamic_cast<KickedSource*>(_ball()))
-    if (!source->kicked.is_connected(this, &Level23Rule::_on_ball_kicked))
-      source->kicked.connect(this, &Level23Rule::_on_ball_kicked);
+    _connect_once(source->kicked, &Level23Rule::_on_ball_kicked);
   for (Area3D* area : {_danger_area.get(), _safe_bin_area.get()})
     if (auto* goal = dynamic_cast<ObjectBasedGoal*>(area))
       goal->object_goal_entered.connect(this, &Level23Rule::_on_object_goal_entered);

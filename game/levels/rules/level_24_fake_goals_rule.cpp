@@ -144,11 +144,9 @@ void Level24Rule::_cache_rule_nodes() {
 
 void Level24Rule::_connect_rule_nodes() {
   if (auto* source = dynamic_cast<KickedSource*>(_ball()))
-    if (!source->kicked.is_connected(this, &Level24Rule::_on_ball_kicked))
-      source->kicked.connect(this, &Level24Rule::_on_ball_kicked);
+    _connect_once(source->kicked, &Level24Rule::_on_ball_kicked);
   if (RigidBody3D* ball = _ball())
-    if (!ball->sleeping_state_changed.is_connected(this, &Level24Rule::_on_ball_sleeping_changed))
-      ball->sleeping_state_changed.connect(this, &Level24Rule::_on_ball_sleeping_changed);
+    _connect_once(ball->sleeping_state_changed, &Level24Rule::_on_ball_sleeping_changed);
   auto connect_goal = [this](Area3D* area, const char* goal_id) {
     if (auto* goal = dynamic_cast<ObjectBasedGoal*>(area))
       goal->object_goal_entered.connect(this, [this, goal_id](int result_type, Node3D* body, Area3D*, int64_t) {
