@@ -24,12 +24,6 @@ constexpr float kKickZoneMargin = 0.35f;
 constexpr int kPipCount = 4;
 constexpr float kSoundTolerance = 0.01f;
 
-std::string without_extension(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t dot = path.find_last_of('.');
-  return (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? path.substr(0, dot) : path;
-}
-
 /// The goal node of a decoy or a lock panel: the parent of its volume.
 Node3D* owner_of(const Area3D* area) { return area ? dynamic_cast<Node3D*>(area->get_parent()) : nullptr; }
 }  // namespace
@@ -204,7 +198,7 @@ void Level24Rule::_validate_lock_sound(const Node* player, const std::string& la
   const std::string& rule = get_rule_name();
   if (!playback->stream)
     log_error("%s %s requires an authored audio stream.", rule, label);
-  else if (without_extension(playback->stream->get_path()) != PATTERN_LOCK_BONUS_AUDIO_PATH)
+  else if (_without_extension(playback->stream->get_path()) != PATTERN_LOCK_BONUS_AUDIO_PATH)
     log_error("%s %s must use %s.", rule, label, PATTERN_LOCK_BONUS_AUDIO_PATH);
   if (playback->bus != "SFX") log_error("%s %s must play on the SFX bus.", rule, label);
   if (std::abs(playback->volume_db - PATTERN_LOCK_BONUS_VOLUME_DB) > kSoundTolerance)

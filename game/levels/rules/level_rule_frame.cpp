@@ -116,16 +116,11 @@ void LevelRuleFrame::_require_positive(double value, const char* setting) const 
 
 // --- Feedback sound -------------------------------------------------------------------------------
 
-namespace {
-
-// Resource paths name the file; the contract compares them without the extension.
-std::string without_extension(const std::string& path) {
+std::string LevelRuleFrame::_without_extension(const std::string& path) {
   size_t slash = path.find_last_of('/');
   size_t dot = path.find_last_of('.');
   return (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? path.substr(0, dot) : path;
 }
-
-}  // namespace
 
 void LevelRuleFrame::_validate_feedback_player(const Node* player, const std::string& label,
                                                const FeedbackSoundContract& contract) const {
@@ -133,7 +128,7 @@ void LevelRuleFrame::_validate_feedback_player(const Node* player, const std::st
   if (!playback) return;
   if (!playback->stream)
     log_error("%s %s requires an authored audio stream.", _rule_name, label);
-  else if (without_extension(playback->stream->get_path()) != without_extension(contract.stream_path))
+  else if (_without_extension(playback->stream->get_path()) != _without_extension(contract.stream_path))
     log_error("%s %s must use %s.", _rule_name, label, contract.stream_path);
   if (playback->bus != contract.bus) log_error("%s %s must play on the %s bus.", _rule_name, label, contract.bus);
   if (std::abs(playback->volume_db - contract.volume_db) > 0.01f)

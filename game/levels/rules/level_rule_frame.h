@@ -95,6 +95,8 @@ class LevelRuleFrame : public LevelRule {
     const char* bus = "SFX";
     float volume_db = 6.0f;
   };
+  /// `path` without its extension: resource paths name the file, the contracts compare the stem.
+  static std::string _without_extension(const std::string& path);
   /// The stream, bus and level checks of one present player, labelled "<rule> <label> ...".
   void _validate_feedback_player(const Node* player, const std::string& label,
                                  const FeedbackSoundContract& contract) const;
