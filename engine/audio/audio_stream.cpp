@@ -1,15 +1,16 @@
 #include "engine/audio/audio_stream.h"
 
 #include <mpg123.h>
+#include <sys/stat.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <cerrno>
-#include <mutex>
 #include <optional>
 
+#include "engine/audio/mpg123_setup.h"
 #include "engine/core/class_registry.h"
 #include "engine/core/files.h"
 
@@ -24,20 +25,38 @@ QV_REGISTER_CLASS(AudioStreamWAV) {}
 QV_REGISTER_CLASS(AudioStreamOggVorbis) {}
 QV_REGISTER_CLASS(AudioStreamMP3) {}
 
+int64_t AudioStream::get_frame_count() const {
+  if (_pcm) return _pcm->frame_count();
+  return _streamed ? _streamed->frames : 0;
+}
+
+int AudioStream::get_sample_rate() const {
+  if (_pcm) return _pcm->sample_rate;
+  return _streamed ? _streamed->sample_rate : 0;
+}
+
+int AudioStream::get_channels() const {
+  if (_pcm) return _pcm->channels;
+  return _streamed ? _streamed->channels : 0;
+}
+
 double AudioStream::get_length() const {
-  if (!_pcm || _pcm->sample_rate <= 0) return 0.0;
-  return double(_pcm->frame_count()) / _pcm->sample_rate;
+  const int rate = get_sample_rate();
+  return rate > 0 ? double(get_frame_count()) / rate : 0.0;
 }
 
 void AudioStream::get_loop_region(int64_t& begin, int64_t& end) const {
-  int64_t frames = _pcm ? _pcm->frame_count() : 0;
+  int64_t frames = get_frame_count();
   end = loop_end > 0 ? std::min(loop_end, frames) : frames;
   begin = std::clamp<int64_t>(loop_begin, 0, std::max<int64_t>(end - 1, 0));
 }
 
 std::shared_ptr<Resource> AudioStream::duplicate() const {
   auto copy = std::dynamic_pointer_cast<AudioStream>(Resource::duplicate());
-  if (copy) copy->set_pcm(_pcm);
+  if (copy) {
+    copy->set_pcm(_pcm);
+    copy->set_streamed_file(_streamed);
+  }
   return copy;
 }
 
@@ -118,8 +137,6 @@ int mem_seek(void* source, ogg_int64_t offset, int whence) {
   return 0;
 }
 long mem_tell(void* source) { return long(static_cast<MemoryReader*>(source)->pos); }
-
-std::once_flag g_mpg123_once;
 
 }  // namespace
 
@@ -265,19 +282,8 @@ std::shared_ptr<AudioStreamOggVorbis> decode_ogg_vorbis(const std::vector<uint8_
 }
 
 std::shared_ptr<AudioStreamMP3> decode_mp3(const std::vector<uint8_t>& bytes, std::string& error) {
-  std::call_once(g_mpg123_once, [] { mpg123_init(); });
-  int err = MPG123_OK;
-  mpg123_handle* mh = mpg123_new(nullptr, &err);
-  if (!mh) {
-    error = std::string("cannot start the MP3 decoder: ") + mpg123_plain_strerror(err);
-    return nullptr;
-  }
-  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-  mpg123_format_none(mh);
-  const long* rates = nullptr;
-  size_t rate_count = 0;
-  mpg123_rates(&rates, &rate_count);
-  for (size_t i = 0; i < rate_count; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  mpg123_handle* mh = new_mpg123_decoder(error);
+  if (!mh) return nullptr;
 
   auto stream = std::make_shared<AudioStreamMP3>();
   AudioPCM pcm;
@@ -393,7 +399,44 @@ std::vector<uint8_t> encode_wav(const AudioPCM& pcm, int bits, int64_t loop_begi
   return out;
 }
 
+std::shared_ptr<AudioStream> open_streamed_sound(const std::string& file_path, AudioFileFormat format,
+                                                 std::string& error) {
+  std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(file_path, format, error);
+  if (!decoder) return nullptr;
+  auto file = std::make_shared<StreamedAudioFile>();
+  file->file_path = file_path;
+  file->format = format;
+  file->sample_rate = decoder->get_sample_rate();
+  file->channels = decoder->get_channels();
+  file->frames = decoder->get_declared_frames();
+  if (!valid_layout(file->channels, file->sample_rate, error)) return nullptr;
+  if (uint64_t(file->frames) * uint64_t(file->channels) > kMaxDecodedSamples) {
+    error = too_long_error();
+    return nullptr;
+  }
+  // The first frames must decode; damage further on is found, and reported, as the sound plays.
+  std::vector<int16_t> first(size_t(1024) * size_t(file->channels));
+  const int64_t got = decoder->read(first.data(), 1024, error);
+  if (got < 0) return nullptr;
+  const bool ogg = format == AudioFileFormat::OGG_VORBIS;
+  if (got == 0 || file->frames == 0) {
+    error = ogg ? "Ogg Vorbis file holds no audio" : "not an MP3 file (no audio frames found)";
+    return nullptr;
+  }
+  std::shared_ptr<AudioStream> stream;
+  if (ogg) stream = std::make_shared<AudioStreamOggVorbis>();
+  else stream = std::make_shared<AudioStreamMP3>();
+  for (const auto& [key, value] : decoder->get_tags()) apply_loop_tag(*stream, key, value);
+  finish_loop_tags(*stream);
+  stream->set_streamed_file(std::move(file));
+  return stream;
+}
+
 namespace {
+
+std::string malformed(const std::string& file_path, const std::string& reason) {
+  return "malformed sound file '" + file_path + "': " + reason;
+}
 
 template <typename Decode>
 ResourceLoaderFn file_loader(Decode decode) {
@@ -402,15 +445,30 @@ ResourceLoaderFn file_loader(Decode decode) {
     if (!bytes) return nullptr;
     std::string reason;
     std::shared_ptr<Resource> stream = decode(*bytes, reason);
-    if (!stream) error = "malformed sound file '" + file_path + "': " + reason;
+    if (!stream) error = malformed(file_path, reason);
+    return stream;
+  };
+}
+
+ResourceLoaderFn streamed_loader(AudioFileFormat format) {
+  return [format](const std::string& file_path, const std::string&, std::string& error) -> std::shared_ptr<Resource> {
+    struct stat st {};
+    if (::stat(file_path.c_str(), &st) == 0 && uint64_t(st.st_size) > kMaxSoundFileBytes) {
+      error = "'" + file_path + "' is " + std::to_string(st.st_size) + " bytes, more than the limit of " +
+              std::to_string(kMaxSoundFileBytes) + " bytes";
+      return nullptr;
+    }
+    std::string reason;
+    std::shared_ptr<Resource> stream = open_streamed_sound(file_path, format, reason);
+    if (!stream) error = malformed(file_path, reason);
     return stream;
   };
 }
 
 [[maybe_unused]] const bool g_loaders_registered = [] {
   ResourceLoader::register_loader(".wav", file_loader(decode_wav));
-  ResourceLoader::register_loader(".ogg", file_loader(decode_ogg_vorbis));
-  ResourceLoader::register_loader(".mp3", file_loader(decode_mp3));
+  ResourceLoader::register_loader(".ogg", streamed_loader(AudioFileFormat::OGG_VORBIS));
+  ResourceLoader::register_loader(".mp3", streamed_loader(AudioFileFormat::MP3));
   return true;
 }();
 

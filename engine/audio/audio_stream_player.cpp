@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_server.h"
+#include "engine/audio/audio_stream_window.h"
 #include "engine/core/class_registry.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/viewport.h"
@@ -39,7 +40,64 @@ QV_REGISTER_CLASS(AudioStreamPlayer3D) {
   c.property("panning_strength", &AudioStreamPlayer3D::panning_strength);
 }
 
+namespace {
+
+/// Frame access of the mix: decoded data, or the window of a streamed sound.
+struct DecodedFrames {
+  const int16_t* data;
+  int channels;
+  const int16_t* at(int64_t i) const { return data + i * channels; }
+};
+
+struct StreamedFrames {
+  const AudioStreamWindow& window;
+  const int16_t* at(int64_t i) const { return window.frame(i); }
+};
+
+/// What one mix of a voice reads: its gains, speed and the part of the data it plays.
+struct VoiceMix {
+  float left, right;
+  double step;
+  bool loop, stereo;
+  int64_t total, loop_begin, loop_end;
+};
+
+/// Resamples by linear interpolation into the buffer from `pos` on; true when a stream that does
+/// not loop ended.
+template <typename Frames>
+bool mix_voice(const Frames& data, const VoiceMix& v, double& pos, float* buffer, int frames) {
+  const double loop_length = double(v.loop_end - v.loop_begin);
+  for (int f = 0; f < frames; ++f) {
+    if (!v.loop && pos >= double(v.total)) return true;
+    int64_t i = int64_t(pos);
+    float frac = float(pos - double(i));
+    int64_t j = i + 1;
+    if (v.loop && j >= v.loop_end) j = v.loop_begin;
+    const int16_t* a = data.at(i);
+    const int16_t* b = j < v.total ? data.at(j) : nullptr;
+    float al, ar, bl, br;
+    if (v.stereo) {
+      al = a[0];
+      ar = a[1];
+      bl = b ? b[0] : 0.0f;
+      br = b ? b[1] : 0.0f;
+    } else {
+      al = ar = a[0];
+      bl = br = b ? b[0] : 0.0f;
+    }
+    buffer[2 * f] += (al + (bl - al) * frac) * v.left;
+    buffer[2 * f + 1] += (ar + (br - ar) * frac) * v.right;
+    pos += v.step;
+    if (v.loop && pos >= double(v.loop_end)) pos -= loop_length * std::floor((pos - v.loop_begin) / loop_length);
+  }
+  return !v.loop && pos >= double(v.total);
+}
+
+}  // namespace
+
 // --- AudioPlayback -----------------------------------------------------------------------------
+
+AudioPlayback::AudioPlayback() = default;
 
 AudioPlayback::~AudioPlayback() {
   if (_server) _server->_unregister(this);
@@ -48,28 +106,34 @@ AudioPlayback::~AudioPlayback() {
 void AudioPlayback::play(double from_position) {
   _voice_stream = stream;
   _playing = stream != nullptr;  // without a stream the player stays silent
+  _window.reset();
+  if (stream && stream->get_streamed_file()) _window = std::make_unique<AudioStreamWindow>(stream->get_streamed_file());
   seek(from_position);
 }
 
 void AudioPlayback::stop() {
-  _playing = false;
-  _position = 0.0;
+  _end_voice();
   if (_server) std::erase(_server->_finished, this);
 }
 
+void AudioPlayback::_end_voice() {
+  _playing = false;
+  _position = 0.0;
+  _window.reset();  // a stopped player keeps no file open and no decoded frames
+}
+
 double AudioPlayback::get_playback_position() const {
-  if (!_voice_stream || !_voice_stream->get_pcm()) return 0.0;
-  return _position / _voice_stream->get_pcm()->sample_rate;
+  const int rate = _voice_stream ? _voice_stream->get_sample_rate() : 0;
+  return rate > 0 ? _position / rate : 0.0;
 }
 
 void AudioPlayback::seek(double to_position) {
   const AudioStream* s = _voice_stream.get();
-  if (!s || !s->get_pcm()) {
+  if (!s || s->get_frame_count() == 0) {
     _position = 0.0;
     return;
   }
-  double frames = double(s->get_pcm()->frame_count());
-  _position = std::clamp(to_position * s->get_pcm()->sample_rate, 0.0, frames);
+  _position = std::clamp(to_position * s->get_sample_rate(), 0.0, double(s->get_frame_count()));
 }
 
 void AudioPlayback::_playback_enter_tree() {
@@ -79,65 +143,66 @@ void AudioPlayback::_playback_enter_tree() {
 
 void AudioPlayback::_playback_exit_tree() {
   if (_server) _server->_unregister(this);
-  _playing = false;
-  _position = 0.0;
+  _end_voice();
+}
+
+bool AudioPlayback::_prepare_streamed(int frames, double step) {
+  const AudioStream& s = *_voice_stream;
+  const int64_t span = int64_t(std::ceil(step * frames)) + 2;  // every frame this mix reads, and the next
+  for (;;) {
+    const int64_t total = s.get_frame_count();
+    if (total == 0) return false;
+    int64_t begin = 0, end = total;
+    if (s.loop) s.get_loop_region(begin, end);
+    double pos = _position;
+    if (s.loop && pos >= double(end)) pos = begin + std::fmod(pos - begin, double(end - begin));
+    const int64_t first = int64_t(pos);
+    _window->prepare(first, std::min(span, end - first));
+    // Decoding found the data ends sooner: the loop region moved, so work it out again.
+    if (s.get_frame_count() != total) continue;
+    if (s.loop && first + span > end) {
+      _window->prepare_loop_start(begin, std::min(end - begin, first + span - end + 1));
+      if (s.get_frame_count() != total) continue;
+    }
+    return true;
+  }
 }
 
 bool AudioPlayback::_mix_into(float* buffer, int frames, int mix_rate) {
   if (_voice_stream != stream) {
     // The stream was replaced while playing: the old one stops, the new one waits for play().
-    _playing = false;
-    _position = 0.0;
+    _end_voice();
     return false;
   }
   const AudioStream* s = _voice_stream.get();
   const AudioPCM* pcm = s ? s->get_pcm().get() : nullptr;
-  const int64_t total = pcm ? pcm->frame_count() : 0;
-  if (total == 0 || pcm->sample_rate <= 0) {
-    _position = 0.0;
+  const int rate = s ? s->get_sample_rate() : 0;
+  const double step = std::max(0.01f, pitch_scale) * double(rate) / mix_rate;
+  if (!s || rate <= 0 || (!pcm && !(_window && _prepare_streamed(frames, step))) || s->get_frame_count() == 0) {
+    _end_voice();
     return true;  // an empty stream ends at once
   }
-  float left = 1.0f, right = 1.0f;
-  _spatial_gains(left, right);
+  VoiceMix v{};
+  _spatial_gains(v.left, v.right);
   const float gain = std::pow(10.0f, volume_db / 20.0f) / 32768.0f;
-  left *= gain;
-  right *= gain;
-  const double step = std::max(0.01f, pitch_scale) * double(pcm->sample_rate) / mix_rate;
-  const bool loop = s->loop;
-  int64_t loop_begin = 0, loop_end = total;
-  if (loop) s->get_loop_region(loop_begin, loop_end);
-  const double loop_length = double(loop_end - loop_begin);
-  const int16_t* data = pcm->samples.data();
-  const bool stereo = pcm->channels == 2;
+  v.left *= gain;
+  v.right *= gain;
+  v.step = step;
+  v.loop = s->loop;
+  v.stereo = s->get_channels() == 2;
+  v.total = s->get_frame_count();
+  v.loop_begin = 0;
+  v.loop_end = v.total;
+  if (v.loop) s->get_loop_region(v.loop_begin, v.loop_end);
   double pos = _position;
-  if (loop && pos >= double(loop_end)) pos = loop_begin + std::fmod(pos - loop_begin, loop_length);
+  if (v.loop && pos >= double(v.loop_end))
+    pos = v.loop_begin + std::fmod(pos - v.loop_begin, double(v.loop_end - v.loop_begin));
 
-  for (int f = 0; f < frames; ++f) {
-    if (!loop && pos >= double(total)) {
-      _position = pos;
-      return true;
-    }
-    int64_t i = int64_t(pos);
-    float frac = float(pos - double(i));
-    int64_t j = i + 1;
-    if (loop && j >= loop_end) j = loop_begin;
-    float al, ar, bl, br;
-    if (stereo) {
-      al = data[2 * i];
-      ar = data[2 * i + 1];
-      bl = j < total ? data[2 * j] : 0.0f;
-      br = j < total ? data[2 * j + 1] : 0.0f;
-    } else {
-      al = ar = data[i];
-      bl = br = j < total ? data[j] : 0.0f;
-    }
-    buffer[2 * f] += (al + (bl - al) * frac) * left;
-    buffer[2 * f + 1] += (ar + (br - ar) * frac) * right;
-    pos += step;
-    if (loop && pos >= double(loop_end)) pos -= loop_length * std::floor((pos - loop_begin) / loop_length);
-  }
+  const bool ended = pcm ? mix_voice(DecodedFrames{pcm->samples.data(), pcm->channels}, v, pos, buffer, frames)
+                         : mix_voice(StreamedFrames{*_window}, v, pos, buffer, frames);
   _position = pos;
-  return !loop && pos >= double(total);
+  if (ended) _window.reset();
+  return ended;
 }
 
 // --- AudioStreamPlayer3D -------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 namespace qv {
 
 class AudioServer;
+class AudioStreamWindow;
 
 /// The settings and playback state both players share; the mixer reads and advances it.
 class AudioPlayback {
@@ -31,6 +32,7 @@ class AudioPlayback {
   /// Emitted once when a stream that does not loop reaches its end (after the frame's mix).
   Signal<> finished;
 
+  AudioPlayback();
   virtual ~AudioPlayback();
 
   /// Starts the stream from `from_position` seconds (restarts when already playing); without a
@@ -58,9 +60,14 @@ class AudioPlayback {
 
   /// Adds `frames` frames into the stereo buffer; true when a stream that does not loop ended.
   bool _mix_into(float* buffer, int frames, int mix_rate);
+  /// Decodes what the next `frames` mixed frames read of a streamed sound; false when it has no
+  /// frames left at all.
+  bool _prepare_streamed(int frames, double step);
+  void _end_voice();
 
   AudioServer* _server = nullptr;
   std::shared_ptr<AudioStream> _voice_stream;  ///< The stream being played (changing `stream` stops).
+  std::unique_ptr<AudioStreamWindow> _window;  ///< Decoded frames of a streamed sound while it plays.
   double _position = 0.0;                      ///< In frames of the stream's data.
   bool _playing = false;
 };

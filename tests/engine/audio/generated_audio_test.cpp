@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/log.h"
 #include "engine/core/resource.h"
@@ -37,14 +39,26 @@ TEST_F(GeneratedAudio, MusicLoopsSeamlesslyOverItsWholeLength) {
   struct Case {
     const char* path;
     const char* stream_class;
+    std::shared_ptr<AudioStream> (*decode_whole)(const std::vector<uint8_t>&, std::string&);
   };
-  for (Case c : {Case{"assets/audio/music/gameplay_bright_stars_loop.ogg", "AudioStreamOggVorbis"},
-                 Case{"assets/audio/music/menu_theme_loop.mp3", "AudioStreamMP3"}}) {
+  const Case cases[] = {
+      {"assets/audio/music/gameplay_bright_stars_loop.ogg", "AudioStreamOggVorbis",
+       [](const std::vector<uint8_t>& b, std::string& e) -> std::shared_ptr<AudioStream> { return decode_ogg_vorbis(b, e); }},
+      {"assets/audio/music/menu_theme_loop.mp3", "AudioStreamMP3",
+       [](const std::vector<uint8_t>& b, std::string& e) -> std::shared_ptr<AudioStream> { return decode_mp3(b, e); }}};
+  for (const Case& c : cases) {
     auto stream = fx.tree().resources().load_as<AudioStream>(c.path);
     ASSERT_TRUE(stream) << c.path;
     EXPECT_STREQ(stream->get_class(), c.stream_class);
-    const AudioPCM& pcm = *stream->get_pcm();
-    EXPECT_EQ(pcm.channels, 2);
+    EXPECT_TRUE(stream->get_streamed_file()) << c.path << ": music streams from its file";
+    std::ifstream in(std::string(QUORVEL_GENERATED_DIR) + "/" + c.path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto whole = c.decode_whole(bytes, error);
+    ASSERT_TRUE(whole) << error;
+    const AudioPCM& pcm = *whole->get_pcm();
+    EXPECT_EQ(stream->get_channels(), 2);
+    EXPECT_EQ(stream->get_frame_count(), pcm.frame_count()) << c.path << ": the headers give the decoded length";
     EXPECT_GE(stream->get_length(), 30.0) << c.path;
     EXPECT_LE(stream->get_length(), 60.0) << c.path;
     EXPECT_TRUE(stream->loop) << c.path;
