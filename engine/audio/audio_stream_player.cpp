@@ -43,10 +43,10 @@ QV_REGISTER_CLASS(AudioStreamPlayer3D) {
 namespace {
 
 /// Frame access of the mix: decoded data, or the window of a streamed sound.
+template <int Channels>
 struct DecodedFrames {
   const int16_t* data;
-  int channels;
-  const int16_t* at(int64_t i) const { return data + i * channels; }
+  const int16_t* at(int64_t i) const { return data + i * Channels; }
 };
 
 struct StreamedFrames {
@@ -58,14 +58,15 @@ struct StreamedFrames {
 struct VoiceMix {
   float left, right;
   double step;
-  bool loop, stereo;
+  bool loop;
   int64_t total, loop_begin, loop_end;
 };
 
 /// Resamples by linear interpolation into the buffer from `pos` on; true when a stream that does
-/// not loop ended.
-template <typename Frames>
-bool mix_voice(const Frames& data, const VoiceMix& v, double& pos, float* buffer, int frames) {
+/// not loop ended. The channel count is a template argument, so the loop does not test it.
+template <bool Stereo, typename Frames>
+bool mix_voice(const Frames& data, const VoiceMix& voice, double& pos, float* buffer, int frames) {
+  const VoiceMix v = voice;  // a local copy: stores into the buffer cannot alias it
   const double loop_length = double(v.loop_end - v.loop_begin);
   for (int f = 0; f < frames; ++f) {
     if (!v.loop && pos >= double(v.total)) return true;
@@ -74,16 +75,12 @@ bool mix_voice(const Frames& data, const VoiceMix& v, double& pos, float* buffer
     int64_t j = i + 1;
     if (v.loop && j >= v.loop_end) j = v.loop_begin;
     const int16_t* a = data.at(i);
-    const int16_t* b = j < v.total ? data.at(j) : nullptr;
-    float al, ar, bl, br;
-    if (v.stereo) {
-      al = a[0];
-      ar = a[1];
-      bl = b ? b[0] : 0.0f;
-      br = b ? b[1] : 0.0f;
-    } else {
-      al = ar = a[0];
-      bl = br = b ? b[0] : 0.0f;
+    float al = a[0], ar = Stereo ? a[1] : a[0];
+    float bl = 0.0f, br = 0.0f;
+    if (j < v.total) {
+      const int16_t* b = data.at(j);
+      bl = b[0];
+      br = Stereo ? b[1] : b[0];
     }
     buffer[2 * f] += (al + (bl - al) * frac) * v.left;
     buffer[2 * f + 1] += (ar + (br - ar) * frac) * v.right;
@@ -189,7 +186,6 @@ bool AudioPlayback::_mix_into(float* buffer, int frames, int mix_rate) {
   v.right *= gain;
   v.step = step;
   v.loop = s->loop;
-  v.stereo = s->get_channels() == 2;
   v.total = s->get_frame_count();
   v.loop_begin = 0;
   v.loop_end = v.total;
@@ -198,8 +194,16 @@ bool AudioPlayback::_mix_into(float* buffer, int frames, int mix_rate) {
   if (v.loop && pos >= double(v.loop_end))
     pos = v.loop_begin + std::fmod(pos - v.loop_begin, double(v.loop_end - v.loop_begin));
 
-  const bool ended = pcm ? mix_voice(DecodedFrames{pcm->samples.data(), pcm->channels}, v, pos, buffer, frames)
-                         : mix_voice(StreamedFrames{*_window}, v, pos, buffer, frames);
+  const bool stereo = s->get_channels() == 2;
+  bool ended = false;
+  if (pcm) {
+    const int16_t* data = pcm->samples.data();
+    ended = stereo ? mix_voice<true>(DecodedFrames<2>{data}, v, pos, buffer, frames)
+                   : mix_voice<false>(DecodedFrames<1>{data}, v, pos, buffer, frames);
+  } else {
+    const StreamedFrames data{*_window};
+    ended = stereo ? mix_voice<true>(data, v, pos, buffer, frames) : mix_voice<false>(data, v, pos, buffer, frames);
+  }
   _position = pos;
   if (ended) _window.reset();
   return ended;

@@ -119,9 +119,11 @@ std::vector<uint8_t> id3_tag(const std::vector<std::pair<std::string, std::strin
     frames.insert(frames.end(), body.begin(), body.end());
   }
   const uint32_t n = uint32_t(frames.size());
-  std::vector<uint8_t> tag{'I', 'D', '3', 3, 0, 0, uint8_t((n >> 21) & 0x7F), uint8_t((n >> 14) & 0x7F),
-                           uint8_t((n >> 7) & 0x7F), uint8_t(n & 0x7F)};
-  tag.insert(tag.end(), frames.begin(), frames.end());
+  const uint8_t header[10] = {'I', 'D', '3', 3, 0, 0, uint8_t((n >> 21) & 0x7F), uint8_t((n >> 14) & 0x7F),
+                              uint8_t((n >> 7) & 0x7F), uint8_t(n & 0x7F)};
+  std::vector<uint8_t> tag(std::size(header) + frames.size());
+  std::copy(std::begin(header), std::end(header), tag.begin());
+  std::copy(frames.begin(), frames.end(), tag.begin() + std::ptrdiff_t(std::size(header)));
   return tag;
 }
 
