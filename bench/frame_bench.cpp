@@ -71,8 +71,7 @@ class BareDraw {
  public:
   bool init() {
     const std::string common = std::string("#version 330 core\n") + gl_shaders::kCommonFragment;
-    bool ok = _mesh.build(gl_shaders::kMeshVertex, common + gl_shaders::kMeshFragment, "bare mesh") &&
-              _depth.build(gl_shaders::kMeshVertex, gl_shaders::kDepthFragment, "bare shadow") &&
+    bool ok = _depth.build(gl_shaders::kMeshVertex, gl_shaders::kDepthFragment, "bare shadow") &&
               _sky.build(gl_shaders::kSkyVertex, common + gl_shaders::kSkyFragment, "bare sky") &&
               _blit.build(gl_shaders::kFullscreenVertex, gl_shaders::kBlitFragment, "bare upscale");
     glGenVertexArrays(1, &_empty_vao);
@@ -106,6 +105,14 @@ class BareDraw {
         out.push_back(it);
       }
     };
+    // The renderer's program for this frame's lights.
+    const bool omni_lights = !frame.omnis.empty(), sun_shadow = frame.shadow_map_size > 0;
+    if (!_mesh.id() || omni_lights != _omni_lights || sun_shadow != _sun_shadow) {
+      _mesh.destroy();
+      _mesh.build(gl_shaders::kMeshVertex, gl_shaders::mesh_fragment(omni_lights, sun_shadow), "bare mesh");
+      _omni_lights = omni_lights;
+      _sun_shadow = sun_shadow;
+    }
     flatten(frame.casters, _casters);
     flatten(frame.opaque, _opaque);
     flatten(frame.transparent, _transparent);
@@ -142,7 +149,6 @@ class BareDraw {
     _mesh.set("u_has_sun", f.sun != nullptr);
     _mesh.set("u_sun_direction", glm::normalize(glm::vec3(0.3f, -1.0f, -0.4f)));
     _mesh.set("u_sun_color", glm::vec3(1.0f));
-    _mesh.set("u_sun_shadow", f.shadow_map_size > 0);
     _mesh.set("u_light_view_proj", f.light_view_proj);
     _mesh.set("u_shadow_texel", f.shadow_map_size > 0 ? 1.0f / float(f.shadow_map_size) : 0.0f);
     _mesh.set("u_shadow_map", 1);
@@ -271,6 +277,7 @@ class BareDraw {
   }
 
   gl_render::Program _mesh, _depth, _sky, _blit;
+  bool _omni_lights = false, _sun_shadow = false;
   GLuint _empty_vao = 0;
   GLuint _scene_fbo = 0, _scene_color = 0, _scene_depth = 0, _shadow_fbo = 0, _shadow_texture = 0;
   GLuint _msaa_fbo = 0, _msaa_color = 0, _msaa_depth = 0;

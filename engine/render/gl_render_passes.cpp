@@ -38,10 +38,17 @@ int gl_render::shadow_map_size(glm::ivec2 target, int max_size) {
   return std::min(std::max(fit, kMinShadowMapSize), std::max(max_size, 64));
 }
 
+gl_render::Program* RenderServer::GL::mesh_program(bool omni_lights, bool sun_shadow) {
+  Program& p = mesh_variants[size_t(omni_lights) * 2 + size_t(sun_shadow)];
+  if (!p.id() && !p.build(gl_shaders::kMeshVertex, gl_shaders::mesh_fragment(omni_lights, sun_shadow), "mesh"))
+    return nullptr;
+  return &p;
+}
+
 bool RenderServer::GL::init() {
   const std::string common = std::string("#version 330 core\n") + gl_shaders::kCommonFragment;
-  ok = mesh.build(gl_shaders::kMeshVertex, common + gl_shaders::kMeshFragment, "mesh") &&
-       depth.build(gl_shaders::kMeshVertex, gl_shaders::kDepthFragment, "shadow") &&
+  // The sunlit variant every stadium draws is built now, the others when a frame needs them.
+  ok = mesh_program(false, true) && depth.build(gl_shaders::kMeshVertex, gl_shaders::kDepthFragment, "shadow") &&
        sky.build(gl_shaders::kSkyVertex, common + gl_shaders::kSkyFragment, "sky") &&
        blit.build(gl_shaders::kFullscreenVertex, gl_shaders::kBlitFragment, "upscale") &&
        particles.build(gl_shaders::kParticleVertex, common + gl_shaders::kParticleFragment, "particle");
@@ -86,7 +93,8 @@ bool RenderServer::GL::init() {
 
 void RenderServer::GL::destroy() {
   if (!gl_context::is_current() || context_generation != gl_context::generation()) return;
-  for (Program* p : {&mesh, &depth, &sky, &blit, &particles}) p->destroy();
+  for (Program* p : {&depth, &sky, &blit, &particles}) p->destroy();
+  for (Program& p : mesh_variants) p.destroy();
   glDeleteVertexArrays(1, &empty_vao);
   glDeleteVertexArrays(1, &quad_vao);
   glDeleteBuffers(1, &quad_vbo);
@@ -281,7 +289,7 @@ glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& vie
   return light_vp;
 }
 
-void RenderServer::GL::_draw_items(const std::vector<DrawItem>& items, FrameScene& scene, bool blend,
+void RenderServer::GL::_draw_items(Program& mesh, const std::vector<DrawItem>& items, FrameScene& scene, bool blend,
                                    RenderStats& stats) {
   for (const DrawItem& item : items) {
     GLMesh* gm = upload_mesh(*item.mesh);
@@ -433,7 +441,9 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
   glClearColor(bg.r * bg_energy, bg.g * bg_energy, bg.b * bg_energy, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  if (cam) {
+  Program* lit = cam ? mesh_program(!scene.omnis.empty(), shadows) : nullptr;
+  if (lit) {
+    Program& mesh = *lit;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glUseProgram(mesh.id());
@@ -447,7 +457,6 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
       mesh.set("u_sun_direction", -glm::normalize(scene.sun->get_global_transform().basis[2]));
       mesh.set("u_sun_color", rgb(scene.sun->light_color, scene.sun->light_energy));
     }
-    mesh.set("u_sun_shadow", shadows);
     mesh.set("u_light_view_proj", light_vp);
     // Offsets of about one shadow texel keep lit surfaces from shadowing themselves.
     float normal_offset = std::max(scene.sun ? scene.sun->shadow_bias : 0.0f, shadow_texel_world * 0.75f);
@@ -474,7 +483,7 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
     std::sort(scene.opaque.begin(), scene.opaque.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
     glDisable(GL_BLEND);
-    _draw_items(scene.opaque, scene, false, stats);
+    _draw_items(mesh, scene.opaque, scene, false, stats);
 
     // The sky after the opaque surfaces, at the far plane: only pixels nothing covers shade it.
     const PanoramaSkyMaterial* sky_mat = env && env->background_mode == Environment::BG_SKY && env->sky
@@ -505,7 +514,7 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    _draw_items(scene.transparent, scene, true, stats);
+    _draw_items(mesh, scene.transparent, scene, true, stats);
     glDepthMask(GL_TRUE);
 
     _draw_particles(scene, view_proj, view, stats);

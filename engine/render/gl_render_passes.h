@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <vector>
@@ -26,7 +27,9 @@ class StandardMaterial3D;
 /// Owns every GL object of the renderer; made and destroyed with the renderer's context current.
 struct RenderServer::GL {
   bool ok = false;
-  gl_render::Program mesh, depth, sky, blit, particles;
+  gl_render::Program depth, sky, blit, particles;
+  /// The lit surface program per light set, by mesh_variant(); built on first use.
+  std::array<gl_render::Program, 4> mesh_variants;
   GLuint empty_vao = 0;
   GLuint quad_vao = 0, quad_vbo = 0;
   GLuint instance_vbo = 0;
@@ -44,6 +47,9 @@ struct RenderServer::GL {
 
   /// Builds the programs, the billboard quad and the shadow map; false when a program fails.
   bool init();
+  /// The lit surface program for frames with or without omni lights and the sun's shadow, built
+  /// when first asked for; null when it does not build.
+  gl_render::Program* mesh_program(bool omni_lights, bool sun_shadow);
   /// Deletes every GL object, unless the context that made them is gone.
   void destroy();
   void release_scene_target();
@@ -61,8 +67,8 @@ struct RenderServer::GL {
   void _apply_cull(const StandardMaterial3D* m, const glm::mat4& model);
   glm::mat4 _shadow_pass(gl_render::FrameScene& scene, const glm::mat4& view, Camera3D& cam, float aspect,
                          int map_size, RenderStats& stats);
-  void _draw_items(const std::vector<gl_render::DrawItem>& items, gl_render::FrameScene& scene, bool blend,
-                   RenderStats& stats);
+  void _draw_items(gl_render::Program& mesh, const std::vector<gl_render::DrawItem>& items,
+                   gl_render::FrameScene& scene, bool blend, RenderStats& stats);
   void _draw_particles(gl_render::FrameScene& scene, const glm::mat4& view_proj, const glm::mat4& view,
                        RenderStats& stats);
 };

@@ -1,6 +1,8 @@
 #pragma once
 /// GLSL sources of the forward renderer (OpenGL 3.3 core).
 
+#include <string>
+
 namespace qv::gl_shaders {
 
 /// Fog and tone mapping, shared by every pass that writes scene colour.
@@ -71,6 +73,7 @@ void main() {
 }
 )";
 
+/// The lit surface stage; `mesh_fragment` compiles it for one set of lights.
 inline constexpr const char* kMeshFragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
@@ -93,7 +96,6 @@ uniform vec3 u_ambient;
 uniform bool u_has_sun;
 uniform vec3 u_sun_direction;  // the direction the light travels
 uniform vec3 u_sun_color;
-uniform bool u_sun_shadow;
 uniform sampler2DShadow u_shadow_map;
 uniform mat4 u_light_view_proj;
 uniform float u_shadow_normal_offset;  // world units along the normal
@@ -104,18 +106,36 @@ uniform vec4 u_omni_position_range[8];
 uniform vec4 u_omni_color_attenuation[8];
 
 float sun_shadow(vec3 normal) {
-  if (!u_sun_shadow) return 1.0;
+#if SUN_SHADOW
   vec4 ls = u_light_view_proj * vec4(v_world + normal * u_shadow_normal_offset, 1.0);
   vec3 p = ls.xyz / ls.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float slope = clamp(1.0 - abs(dot(normal, u_sun_direction)), 0.0, 1.0);
   float ref = p.z - u_shadow_depth_bias * (1.0 + 2.0 * slope);
-  // 4x4 taps of hardware-filtered lookups: a soft edge about three texels wide.
-  float sum = 0.0;
-  for (int y = -1; y <= 2; ++y)
-    for (int x = -1; x <= 2; ++x)
-      sum += texture(u_shadow_map, vec3(p.xy + (vec2(x, y) - 0.5) * u_shadow_texel, ref));
+  // A 4x4 grid of hardware-filtered lookups one texel apart (a soft edge about three texels wide)
+  // weighs the five texels around the point, per axis, 1-h, 1, 1, 1, h with h the point's
+  // fraction of a texel. Pairs of those texels are read by one filtered lookup each, placed
+  // between them by their weights: the same filter in 3x3 lookups.
+  vec2 t = p.xy / u_shadow_texel;
+  vec2 m = floor(t);
+  vec2 h = t - m;
+  vec2 w0 = 2.0 - h;
+  vec2 c0 = (m - 1.5 + 1.0 / w0) * u_shadow_texel;
+  vec2 c1 = (m + 1.0) * u_shadow_texel;
+  vec2 c2 = (m + 2.5) * u_shadow_texel;
+  float sum = w0.y * (w0.x * texture(u_shadow_map, vec3(c0.x, c0.y, ref)) +
+                      2.0 * texture(u_shadow_map, vec3(c1.x, c0.y, ref)) +
+                      h.x * texture(u_shadow_map, vec3(c2.x, c0.y, ref))) +
+              2.0 * (w0.x * texture(u_shadow_map, vec3(c0.x, c1.y, ref)) +
+                     2.0 * texture(u_shadow_map, vec3(c1.x, c1.y, ref)) +
+                     h.x * texture(u_shadow_map, vec3(c2.x, c1.y, ref))) +
+              h.y * (w0.x * texture(u_shadow_map, vec3(c0.x, c2.y, ref)) +
+                     2.0 * texture(u_shadow_map, vec3(c1.x, c2.y, ref)) +
+                     h.x * texture(u_shadow_map, vec3(c2.x, c2.y, ref)));
   return sum / 16.0;
+#else
+  return 1.0;
+#endif
 }
 
 void main() {
@@ -141,6 +161,7 @@ void main() {
         color += (diffuse + vec3(spec)) * ndl * u_sun_color * sun_shadow(n);
       }
     }
+#if OMNI_LIGHTS
     for (int i = 0; i < u_omni_count; ++i) {
       vec3 d = u_omni_position_range[i].xyz - v_world;
       float dist = length(d);
@@ -152,12 +173,21 @@ void main() {
       float spec = pow(max(dot(n, normalize(l + v)), 0.0), shininess) * spec_strength;
       color += (diffuse + vec3(spec)) * ndl * att * u_omni_color_attenuation[i].rgb;
     }
+#endif
   }
   color += u_emission;
   color = apply_fog(color, length(u_camera_position - v_world));
   o_color = vec4(tonemap(color), u_blend ? albedo.a : 1.0);
 }
 )";
+
+/// The mesh fragment stage, with fog and tone mapping, for frames with or without omni lights and
+/// the sun's shadow map: what a frame has no use for is left out of the program, not skipped at
+/// run time (a software rasterizer pays for every branch and loop it compiles).
+inline std::string mesh_fragment(bool omni_lights, bool sun_shadow) {
+  return std::string("#version 330 core\n#define OMNI_LIGHTS ") + (omni_lights ? "1" : "0") + "\n#define SUN_SHADOW " +
+         (sun_shadow ? "1" : "0") + "\n" + kCommonFragment + kMeshFragment;
+}
 
 inline constexpr const char* kDepthFragment = R"(#version 330 core
 void main() {}
