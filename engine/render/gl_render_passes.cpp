@@ -45,6 +45,13 @@ gl_render::Program* RenderServer::GL::mesh_program(bool omni_lights, bool sun_sh
   return &p;
 }
 
+bool gl_render::is_software_renderer(std::string_view gl_renderer) {
+  for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software Rasterizer", "Software Renderer",
+                                 "Basic Render Driver"})
+    if (gl_renderer.find(name) != std::string_view::npos) return true;
+  return false;
+}
+
 bool RenderServer::GL::init() {
   const std::string common = std::string("#version 330 core\n") + gl_shaders::kCommonFragment;
   // The sunlit variant every stadium draws is built now, the others when a frame needs them.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/frame_scene.h"
@@ -18,6 +19,8 @@ namespace qv {
 namespace gl_render {
 /// The sun's shadow map edge for a 3D target of `target` pixels under a cap of `max_size`.
 int shadow_map_size(glm::ivec2 target, int max_size);
+/// Whether a context whose GL_RENDERER reads `gl_renderer` rasterizes on the CPU.
+bool is_software_renderer(std::string_view gl_renderer);
 }  // namespace gl_render
 
 class Camera3D;

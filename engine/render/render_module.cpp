@@ -14,6 +14,7 @@ void install_render(SceneTree& tree, bool use_gl) {
     gl_context::set_current(false);
   }
   rs._use_gl = false;
+  rs._software_rasterizer = false;
   if (!use_gl) return;
   gl_context::set_current(true);
   rs._gl = std::make_unique<RenderServer::GL>();
@@ -22,6 +23,8 @@ void install_render(SceneTree& tree, bool use_gl) {
     return;
   }
   rs._use_gl = true;
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  rs._software_rasterizer = name && gl_render::is_software_renderer(name);
 }
 
 bool save_screenshot(SceneTree& tree, const std::string& png_path) {

@@ -36,6 +36,9 @@ class RenderServer : public TreeExtension {
 
   /// Whether frames are drawn with GL (false for the null backend).
   bool uses_gl() const { return _use_gl; }
+  /// Whether the GL context rasterizes on the CPU (Mesa's llvmpipe, SwiftShader, ...), where every
+  /// sample and texel costs CPU time: performance settings choose cheaper options there.
+  bool is_software_rasterizer() const { return _software_rasterizer; }
   const RenderStats& get_stats() const { return _stats; }
   /// The frame as last presented (UI included): the tree's current state drawn once more into
   /// the undisplayed buffer and read back, so frames cost no copy unless one is asked for. Null
@@ -56,6 +59,7 @@ class RenderServer : public TreeExtension {
 
   SceneTree& _tree;
   bool _use_gl = false;
+  bool _software_rasterizer = false;
   std::unique_ptr<GL> _gl;
   RenderStats _stats;
 };

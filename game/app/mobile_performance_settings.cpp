@@ -4,6 +4,7 @@
 #include "engine/core/os.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/viewport.h"
+#include "engine/render/render_server.h"
 #include "game/app/minigame_asset_profile.h"
 
 namespace qv {
@@ -16,6 +17,9 @@ void MobilePerformanceSettings::_ready() {
     apply_mobile_budget(get_tree()->get_root());
   // The light asset set serves the weakest devices: no multisampling there either.
   if (MinigameAssetProfileLoader::should_use_minigame_assets(*get_tree())) get_tree()->get_root()->msaa_3d = 0;
+  // On a CPU rasterizer 4x multisampling costs about as much as the rest of the frame.
+  const RenderServer* renderer = get_tree()->find_extension<RenderServer>();
+  if (renderer && renderer->is_software_rasterizer()) get_tree()->get_root()->msaa_3d = 0;
 }
 
 void MobilePerformanceSettings::apply_mobile_budget(Viewport* viewport) {

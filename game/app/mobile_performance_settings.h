@@ -7,7 +7,8 @@ namespace qv {
 class Viewport;
 
 /// On phone builds caps the frame rate and renders the 3D scene at a reduced scale, scaled up
-/// bilinearly while the interface stays at full resolution. Applied once, at start-up.
+/// bilinearly while the interface stays at full resolution; on the light asset set and on a
+/// software rasterizer turns multisampling off. Applied once, at start-up.
 class MobilePerformanceSettings : public Node {
   QV_CLASS(MobilePerformanceSettings, Node)
 

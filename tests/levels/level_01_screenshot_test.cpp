@@ -1,5 +1,6 @@
 // Level 01 drawn in a real window: the stadium, the player, the ball and both goals show up where
 // the camera says they are, proven by hiding each one and seeing its pixels change.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/viewport.h"
 #include "engine/render/camera3d.h"
+#include "engine/render/gl_render_passes.h"
 #include "engine/render/render_module.h"
 #include "engine/render/texture.h"
 #include "engine/ui/canvas_item.h"
@@ -166,6 +168,30 @@ TEST(Level01ScreenshotTest, StadiumPlayerBallAndBothGoalsAreDrawnWhereTheCameraS
   EXPECT_EQ(counts[0][1], 0) << "no red on the target goal's posts";
   EXPECT_GE(counts[1][1], 6) << "the own goal's posts are red";
   EXPECT_EQ(counts[1][0], 0) << "no gold on the own goal's posts";
+}
+
+TEST(Level01ScreenshotTest, MultisamplesOnlyWhereTheGpuRasterizes) {
+  if (!test::XvfbSession::ensure()) GTEST_SKIP() << "no X server could be started";
+  test::TempUserData user_data;
+  ASSERT_TRUE(user_data.ok());
+  AppOptions options;
+  options.headless = false;
+  options.frames = 2;
+  options.size = {kWidth, kHeight};
+  options.data_dir = QUORVEL_SOURCE_DIR;
+  options.scene = "scenes/levels/level_01_own_goal";
+  auto app = std::make_unique<Application>(options);
+  ASSERT_EQ(app->run(), 0);
+  auto* renderer = app->tree()->find_extension<RenderServer>();
+  ASSERT_TRUE(renderer && renderer->uses_gl());
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  ASSERT_NE(name, nullptr);
+  const bool software = gl_render::is_software_renderer(name);
+  EXPECT_EQ(renderer->is_software_rasterizer(), software) << name;
+  GLint max_samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  const int desktop_samples = max_samples > 1 ? std::min(4, int(max_samples)) : 0;
+  EXPECT_EQ(renderer->get_stats().msaa_samples, software ? 0 : desktop_samples) << name;
 }
 
 }  // namespace
