@@ -1,6 +1,7 @@
-// MP3 files.
+// MP3 files, decoded whole and streamed.
 #include "fuzz/sound_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return qv::fuzz::decode_sound(data, size, qv::decode_mp3);
+  qv::fuzz::decode_sound(data, size, qv::decode_mp3);
+  return qv::fuzz::stream_sound(data, size, qv::AudioFileFormat::MP3, "input.mp3");
 }

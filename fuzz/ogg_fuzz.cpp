@@ -1,6 +1,7 @@
-// Ogg Vorbis files.
+// Ogg Vorbis files, decoded whole and streamed.
 #include "fuzz/sound_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return qv::fuzz::decode_sound(data, size, qv::decode_ogg_vorbis);
+  qv::fuzz::decode_sound(data, size, qv::decode_ogg_vorbis);
+  return qv::fuzz::stream_sound(data, size, qv::AudioFileFormat::OGG_VORBIS, "input.ogg");
 }
