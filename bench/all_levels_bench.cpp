@@ -1,32 +1,22 @@
 // Every level scene of the level table that exists (and the tutorial), booted headless as the game
-// runs it: per level, one physics tick of its world timed beside Bullet's bare step of the same
-// world (the counter `tick_over_bare` is their ratio), and one whole headless frame. The level's
-// balls are nudged around so that contacts stay awake.
+// runs it: per level, one physics tick of its world (the player's slide, the step, the trigger
+// update and events) timed, interleaved, beside the plain Bullet floors of booted_level.h built
+// from the level's own bodies (counters `tick_over_plain` and `tick_over_plain_queries`), and one
+// whole headless frame. The level's balls are nudged around so that contacts stay awake.
 
 #include <benchmark/benchmark.h>
 
-#include <btBulletDynamicsCommon.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/app/application.h"
-#include "engine/core/log.h"
+#include "booted_level.h"
 #include "engine/core/resource.h"
-#include "engine/core/scene_tree.h"
-#include "engine/physics/physics_body3d.h"
-#include "engine/physics/physics_world.h"
 #include "game/app/level_catalog.h"
 
 namespace {
 
 using namespace qv;
-
-constexpr double kFrame = 1.0 / 60.0;
 
 struct LevelScene {
   std::string name;
@@ -47,69 +37,13 @@ std::vector<LevelScene> existing_levels() {
   return found;
 }
 
-// Boots one level with saves going to a throw-away folder; the log is kept quiet.
-struct BootedLevel {
-  explicit BootedLevel(const std::string& scene_path) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_levels_bench_XXXXXX").string();
-    if (mkdtemp(pattern.data())) home = pattern;
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    AppOptions options;
-    options.headless = true;
-    options.scene = scene_path;
-    app = std::make_unique<Application>(options);
-    if (!app->boot() || !app->tree()->get_current_scene()) return;
-    tree = app->tree();
-    for (Node* node : tree->get_nodes_in_group("ball"))
-      if (auto* ball = dynamic_cast<RigidBody3D*>(node)) balls.push_back(ball);
-    for (int i = 0; i < 30; ++i) tree->iteration(kFrame);
-  }
-  ~BootedLevel() {
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-  }
-  /// Keeps the balls rolling on the pitch, away from the goals.
-  void nudge_balls(int64_t i) {
-    if (i % 90 != 0) return;
-    const float side = (i / 90) % 2 ? 1.0f : -1.0f;
-    for (RigidBody3D* ball : balls) ball->set_linear_velocity({side * 6.0f, 1.0f, 0.0f});
-  }
-
-  LogCapture quiet;
-  std::string home;
-  std::unique_ptr<Application> app;
-  SceneTree* tree = nullptr;
-  std::vector<RigidBody3D*> balls;
-};
-
 void physics_tick(benchmark::State& state, const std::string& scene_path) {
-  BootedLevel level(scene_path);
-  if (!level.tree) {
-    state.SkipWithError("the level did not boot");
-    return;
-  }
-  PhysicsWorld& world = level.tree->extension<PhysicsWorld>();
-  using Clock = std::chrono::steady_clock;
-  double tick_total = 0.0, bare_total = 0.0;
-  int64_t i = 0;
-  for (auto _ : state) {
-    level.nudge_balls(i++);
-    const auto a = Clock::now();
-    world.physics_step(kFrame);
-    const auto b = Clock::now();
-    world.bullet_world().stepSimulation(btScalar(kFrame), 0, btScalar(kFrame));
-    const auto c = Clock::now();
-    const double tick = std::chrono::duration<double>(b - a).count();
-    tick_total += tick;
-    bare_total += std::chrono::duration<double>(c - b).count();
-    state.SetIterationTime(tick);
-  }
-  state.counters["bare_bullet_us"] = benchmark::Counter(bare_total * 1e6 / double(state.iterations()));
-  state.counters["tick_over_bare"] = benchmark::Counter(bare_total > 0.0 ? tick_total / bare_total : 0.0);
+  bench::BootedLevel level(scene_path);
+  bench::time_level_tick(state, level);
 }
 
 void headless_frame(benchmark::State& state, const std::string& scene_path) {
-  BootedLevel level(scene_path);
+  bench::BootedLevel level(scene_path);
   if (!level.tree) {
     state.SkipWithError("the level did not boot");
     return;
@@ -117,7 +51,7 @@ void headless_frame(benchmark::State& state, const std::string& scene_path) {
   int64_t i = 0;
   for (auto _ : state) {
     level.nudge_balls(i++);
-    level.tree->iteration(kFrame);
+    level.tree->iteration(bench::kFrame);
   }
 }
 
