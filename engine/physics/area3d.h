@@ -96,6 +96,7 @@ class Area3D : public CollisionObject3D {
   std::vector<Detected> _detected;  ///< Found by the last trigger update.
   bool _detected_valid = false;
   int64_t _last_event_frame = -1;
+  std::vector<btCollisionObject*> _pairs;  ///< Broadphase neighbours: what the overlap query tests.
 };
 
 }  // namespace qv

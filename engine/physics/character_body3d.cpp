@@ -181,10 +181,33 @@ void CharacterBody3D::_snap_to_floor(Transform3D& xform) {
   _floor_normal = down.normal;
 }
 
+CharacterBody3D::SlideInputs CharacterBody3D::_slide_inputs(double step) const {
+  return {get_global_transform(), velocity,        up_direction, floor_max_angle, floor_snap_length,
+          max_step_height,        safe_margin,     max_slides,   _on_floor,       step};
+}
+
+void CharacterBody3D::_keep_if_at_rest(const SlideInputs& before, bool met) {
+  _rest.valid = false;
+  if (!_bt || !_in_bullet_world || !(_slide_inputs(before.step) == before)) return;
+  // Placing the body wakes rigid bodies below it, which a skipped slide would not do.
+  for (const CollisionObject3D* o : _world->get_objects())
+    if (PhysicsWorld::is_rigid_class(o) && is_ancestor_of(o)) return;
+  // The queries of a slide at rest: the overlap test of the body, the floor snap and touch.
+  btVector3 lo, hi;
+  _bt->getCollisionShape()->getAabb(_bt->getWorldTransform(), lo, hi);
+  const float reach = std::max(floor_snap_length, safe_margin * 4.0f) + 0.25f;
+  _rest.watch = _world->watch_region(from_bt(lo) - Vector3(reach), from_bt(hi) + Vector3(reach), this);
+  _rest.inputs = before;
+  _rest.met = met;
+  _rest.valid = true;
+}
+
 bool CharacterBody3D::move_and_slide() {
   SceneTree* tree = get_tree();
   if (!tree || !_world) return false;
   _world->sync();
+  const SlideInputs inputs = _slide_inputs(tree->get_physics_step());
+  if (_rest.valid && _rest.inputs == inputs && _world->region_unchanged(_rest.watch, this)) return _rest.met;
   float dt = float(tree->get_physics_step());
   Vector3 up = glm::normalize(up_direction);
   bool was_on_floor = _on_floor;
@@ -256,6 +279,7 @@ bool CharacterBody3D::move_and_slide() {
   }
   _set_body_transform(xform);
   _real_velocity = (xform.origin - start) / dt;
+  _keep_if_at_rest(inputs, _slide_count > 0);
   return _slide_count > 0;
 }
 

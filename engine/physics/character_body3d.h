@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/physics/physics_body3d.h"
+#include "engine/physics/physics_world.h"
 
 namespace qv {
 
@@ -75,6 +76,34 @@ class CharacterBody3D : public PhysicsBody3D {
   bool _try_step(Transform3D& xform, Vector3 motion);
   void _snap_to_floor(Transform3D& xform);
   void _set_body_transform(const Transform3D& xform);
+
+  /// What a slide depends on besides the world: the body's place, its motion and its settings.
+  struct SlideInputs {
+    Transform3D global;
+    Vector3 velocity{0.0f};
+    Vector3 up_direction{0.0f};
+    float floor_max_angle = 0.0f;
+    float floor_snap_length = 0.0f;
+    float max_step_height = 0.0f;
+    float safe_margin = 0.0f;
+    int max_slides = 0;
+    bool on_floor = false;
+    double step = 0.0;
+    bool operator==(const SlideInputs&) const = default;
+  };
+  SlideInputs _slide_inputs(double step) const;
+  /// Keeps a slide that changed none of its own inputs (standing still), with the region of the
+  /// world its queries looked at: while nothing there changes, the next slide would repeat it
+  /// exactly, so it is not run.
+  void _keep_if_at_rest(const SlideInputs& before, bool met);
+
+  struct Rest {
+    bool valid = false;
+    bool met = false;
+    SlideInputs inputs;
+    PhysicsWorld::RegionWatch watch;
+  };
+  Rest _rest;
 
   bool _on_floor = false;
   bool _on_wall = false;

@@ -83,6 +83,7 @@ class CollisionObject3D : public Node3D {
   std::vector<std::shared_ptr<void>> _bt_hold;       ///< Keeps the parts alive while in use.
   std::vector<BuiltPart> _built_parts;
   uint64_t _registration = 0;  ///< Order of entry into the world; fixes iteration orders.
+  uint64_t _moved_at = 0;      ///< The world's move clock when it last moved.
   bool _dirty = true;          ///< Shapes must be rebuilt before the next use.
   bool _filter_dirty = false;  ///< Layers or mode changed: re-enter the broadphase.
   bool _shapes_moved = false;  ///< A shape node moved: rebuild if it moved relative to the object.

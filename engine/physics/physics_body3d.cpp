@@ -192,7 +192,10 @@ void RigidBody3D::_place(const Transform3D& transform) {
     btTransform t = to_bt(rigid_part(get_global_transform()));
     b->setWorldTransform(t);
     b->setInterpolationWorldTransform(t);
-    if (_in_bullet_world && _world) _world->bullet_world().updateSingleAabb(b);
+    if (_in_bullet_world && _world) {
+      _world->bullet_world().updateSingleAabb(b);
+      _world->_moved(this);
+    }
   }
 }
 

@@ -18,16 +18,36 @@ namespace qv {
 
 namespace {
 
-// Pairs for the solver: never with a trigger volume (those are found by their own queries),
-// and between bodies when either one's mask has the other's layer.
+CollisionObject3D* object_of_proxy(const btBroadphaseProxy* proxy) {
+  return PhysicsWorld::object_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+}
+
+// Broadphase pairs. Between bodies: for the solver, only where a rigid body takes part (static,
+// animatable and character bodies never push each other, and only rigid bodies report contacts)
+// and when either one's mask has the other's layer. With a trigger volume: the candidates of its
+// overlap query, when the volume's mask has the other's layer (or the other volume's mask has
+// the volume's); they never reach the narrow phase of the step. A change of layers re-enters
+// the object, which pairs it anew.
 struct LayerPairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
-    auto* oa = PhysicsWorld::object_of(static_cast<const btCollisionObject*>(a->m_clientObject));
-    auto* ob = PhysicsWorld::object_of(static_cast<const btCollisionObject*>(b->m_clientObject));
+    CollisionObject3D* oa = object_of_proxy(a);
+    CollisionObject3D* ob = object_of_proxy(b);
     if (!oa || !ob) return false;
-    if (oa->get_physics_mode() == CollisionObject3D::Mode::AREA || ob->get_physics_mode() == CollisionObject3D::Mode::AREA)
-      return false;
+    bool area_a = oa->get_physics_mode() == CollisionObject3D::Mode::AREA;
+    bool area_b = ob->get_physics_mode() == CollisionObject3D::Mode::AREA;
+    if (area_a || area_b)
+      return (area_a && (oa->get_collision_mask() & ob->get_collision_layer())) ||
+             (area_b && (ob->get_collision_mask() & oa->get_collision_layer()));
+    if (!PhysicsWorld::is_rigid_class(oa) && !PhysicsWorld::is_rigid_class(ob)) return false;
     return PhysicsWorld::bodies_collide(*oa, *ob);
+  }
+};
+
+// Only pairs of bodies have contacts in the step; pairs with a volume serve its own query.
+struct BodyPairDispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    return a->hasContactResponse() && b->hasContactResponse() && btCollisionDispatcher::needsCollision(a, b);
   }
 };
 
@@ -63,11 +83,11 @@ void sort_by_id(std::vector<CollisionObject3D*>& v) {
 struct FoundObjects : btCollisionWorld::ContactResultCallback {
   std::vector<CollisionObject3D*> found;
   const btCollisionObject* self = nullptr;
-  std::function<bool(const CollisionObject3D*)> accept;
+  const QueryFilter* filter = nullptr;
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* bt = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return bt != self && accept(PhysicsWorld::object_of(bt));
+    return bt != self && passes_filter(PhysicsWorld::object_of(bt), *filter);
   }
   btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper* w1, int, int) override {
@@ -88,12 +108,42 @@ btScalar bullet_damping(float damp, float step) {
 
 }  // namespace
 
+// Keeps each trigger volume's broadphase pairs as the broadphase makes and drops them.
+struct PhysicsWorld::AreaPairs : btOverlappingPairCallback {
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
+    note(a, b, true);
+    note(b, a, true);
+    return nullptr;
+  }
+  void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher*) override {
+    note(a, b, false);
+    note(b, a, false);
+    return nullptr;
+  }
+  // The pair cache removes such pairs one by one, through removeOverlappingPair.
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
+
+  static void note(const btBroadphaseProxy* self, const btBroadphaseProxy* other, bool made) {
+    CollisionObject3D* object = object_of_proxy(self);
+    Area3D* area = object ? object->_as_area : nullptr;  // null while the volume is being destroyed
+    if (!area) return;
+    auto* bt = static_cast<btCollisionObject*>(other->m_clientObject);
+    if (made) {
+      area->_pairs.push_back(bt);
+    } else if (auto it = std::find(area->_pairs.begin(), area->_pairs.end(), bt); it != area->_pairs.end()) {
+      *it = area->_pairs.back();
+      area->_pairs.pop_back();
+    }
+  }
+};
+
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher{&configuration};
+  BodyPairDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   LayerPairFilter pair_filter;
+  AreaPairs area_pairs;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   float default_linear_damp = 0.1f;
   float default_angular_damp = 0.1f;
@@ -107,6 +157,10 @@ PhysicsWorld::PhysicsWorld(SceneTree& tree) : _tree(tree), _impl(std::make_uniqu
                                                            &_impl->configuration);
   _world = _impl->world.get();
   _world->getPairCache()->setOverlapFilterCallback(&_impl->pair_filter);
+  _world->getPairCache()->setInternalGhostPairCallback(&_impl->area_pairs);
+  // Only awake bodies move in a step; every other move goes through _teleport, which updates
+  // the object's bounds itself.
+  _world->setForceUpdateAllAabbs(false);
   const ProjectSettings& project = tree.project();
   Vector3 direction = glm::length(project.gravity_vector) > 0.0f ? glm::normalize(project.gravity_vector) : Vector3(0, -1, 0);
   _gravity = direction * project.gravity;
@@ -148,6 +202,7 @@ void PhysicsWorld::add_object(CollisionObject3D* object) {
 }
 
 RigidBody3D* PhysicsWorld::_rigid_of(CollisionObject3D* o) { return o ? o->_as_rigid : nullptr; }
+bool PhysicsWorld::is_rigid_class(const CollisionObject3D* o) { return o && o->_as_rigid; }
 Area3D* PhysicsWorld::_area_of(CollisionObject3D* o) { return o ? o->_as_area : nullptr; }
 
 void PhysicsWorld::remove_object(CollisionObject3D* object, bool emit) {
@@ -204,6 +259,7 @@ void PhysicsWorld::nodes_left_tree() {
 
 void PhysicsWorld::_remove_from_bullet(CollisionObject3D* o) {
   if (!o->_bt || !o->_in_bullet_world) return;
+  ++_layout_version;
   if (auto* body = btRigidBody::upcast(o->_bt.get())) _world->removeRigidBody(body);
   else _world->removeCollisionObject(o->_bt.get());
   o->_in_bullet_world = false;
@@ -211,6 +267,7 @@ void PhysicsWorld::_remove_from_bullet(CollisionObject3D* o) {
 
 void PhysicsWorld::_add_to_bullet(CollisionObject3D* o) {
   if (!o->_bt || o->_in_bullet_world || !o->_bt->getCollisionShape()) return;
+  ++_layout_version;
   // Group and mask are not used: the pair filter reads the nodes' layers.
   if (auto* body = btRigidBody::upcast(o->_bt.get())) _world->addRigidBody(body, 1, -1);
   else _world->addCollisionObject(o->_bt.get(), 1, -1);
@@ -265,6 +322,7 @@ void PhysicsWorld::sync() {
 }
 
 void PhysicsWorld::_rebuild(CollisionObject3D* o) {
+  ++_layout_version;
   o->_dirty = false;
   o->_filter_dirty = false;
   o->_shapes_moved = false;
@@ -383,6 +441,7 @@ void PhysicsWorld::_teleport(CollisionObject3D* o) {
   btTransform t = to_bt(rigid_part(o->get_global_transform()));
   btCollisionObject* bt = o->_bt.get();
   bt->setWorldTransform(t);
+  _moved(o);
   bool carries_velocity = false;
   if (auto* anim = dynamic_cast<AnimatableBody3D*>(o)) carries_velocity = anim->sync_to_physics;
   if (auto* rigid = _rigid_of(o)) {
@@ -399,6 +458,11 @@ void PhysicsWorld::_teleport(CollisionObject3D* o) {
 void PhysicsWorld::physics_step(double step_seconds) {
   float step = float(step_seconds);
   _pre_step(step);
+  // Awake bodies move in the step, and their bounds follow at its start.
+  for (CollisionObject3D* o : _objects)
+    if (RigidBody3D* r = _rigid_of(o); r && r->_in_bullet_world && r->_bt->isActive() &&
+                                        r->get_physics_mode() == CollisionObject3D::Mode::RIGID)
+      _moved(r);
   _world->stepSimulation(btScalar(step), 0, btScalar(step));
   _post_step(step);
 }
@@ -462,6 +526,7 @@ void PhysicsWorld::_post_step(float /*step*/) {
       Transform3D node = r->get_global_transform();
       // A resting body leaves its node (and whoever listens to its moves) alone.
       if (!(rigid_part(node) == t)) {
+        _moved(r);
         t.basis = basis_scaled(t.basis, node.get_scale());
         r->_syncing_from_physics = true;
         r->set_global_transform(t);
@@ -563,19 +628,55 @@ void PhysicsWorld::physics_events(int64_t physics_frame) {
   _delivering_frame = -1;
 }
 
+void PhysicsWorld::_moved(CollisionObject3D* object) { object->_moved_at = ++_move_clock; }
+
+// --- Watched regions -------------------------------------------------------------------------
+
+bool PhysicsWorld::_in_region(const CollisionObject3D* o, const RegionWatch& watch) const {
+  if (!o->_bt || !o->_in_bullet_world) return false;
+  btVector3 lo, hi;
+  o->_bt->getCollisionShape()->getAabb(o->_bt->getWorldTransform(), lo, hi);
+  return TestAabbAgainstAabb2(lo, hi, to_bt(watch.min), to_bt(watch.max));
+}
+
+PhysicsWorld::RegionWatch PhysicsWorld::watch_region(Vector3 min, Vector3 max, const CollisionObject3D* self) const {
+  RegionWatch watch{_layout_version, _move_clock, min, max, {}};
+  for (const CollisionObject3D* o : _objects)
+    if (o != self && !o->_as_area && _in_region(o, watch)) watch.inside.push_back(o);
+  return watch;
+}
+
+bool PhysicsWorld::region_unchanged(const RegionWatch& watch, const CollisionObject3D* self) const {
+  if (watch.layout != _layout_version) return false;
+  if (watch.clock == _move_clock) return true;
+  for (const CollisionObject3D* o : _objects) {
+    if (o == self || o->_as_area || o->_moved_at <= watch.clock) continue;
+    // Moved since: it matters if it was in the box, or is in it now.
+    if (std::find(watch.inside.begin(), watch.inside.end(), o) != watch.inside.end() || _in_region(o, watch))
+      return false;
+  }
+  return true;
+}
+
 // --- Queries ---------------------------------------------------------------------------------
 
 std::vector<CollisionObject3D*> PhysicsWorld::query_area(Area3D* area) {
   if (!area->_bt || !area->_in_bullet_world) return {};
+  btCollisionObject* self = area->_bt.get();
   FoundObjects cb;
-  cb.self = area->_bt.get();
-  cb.accept = [area](const CollisionObject3D* other) {
-    if (!other || other == area) return false;
-    if (other->get_physics_mode() == CollisionObject3D::Mode::AREA && !static_cast<const Area3D*>(other)->is_monitorable())
-      return false;
-    return (area->get_collision_mask() & other->get_collision_layer()) != 0;
-  };
-  _world->contactTest(area->_bt.get(), cb);
+  cb.self = self;
+  // An overlap test of the volume against its broadphase pairs: the same candidates, by the same
+  // bounds test, as a broadphase query of the volume's box.
+  btVector3 lo, hi;
+  self->getCollisionShape()->getAabb(self->getWorldTransform(), lo, hi);
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+  for (btCollisionObject* candidate : area->_pairs) {
+    const CollisionObject3D* other = object_of(candidate);
+    if (!other || other == area || !(area->get_collision_mask() & other->get_collision_layer())) continue;
+    if (other->_as_area && !other->_as_area->is_monitorable()) continue;
+    if (!Intersect(static_cast<btDbvtProxy*>(candidate->getBroadphaseHandle())->leaf->volume, bounds)) continue;
+    _world->contactPairTest(self, candidate, cb);
+  }
   sort_by_id(cb.found);
   return cb.found;
 }
@@ -614,7 +715,7 @@ std::vector<Node*> PhysicsWorld::intersect_shape(const Shape3D& shape, const Tra
   probe.setWorldTransform(to_bt(rigid_part(transform)));
   FoundObjects cb;
   cb.self = &probe;
-  cb.accept = [&filter](const CollisionObject3D* o) { return passes_filter(o, filter); };
+  cb.filter = &filter;
   _world->contactTest(&probe, cb);
   sort_by_id(cb.found);
   std::vector<Node*> out;

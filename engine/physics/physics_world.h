@@ -95,11 +95,27 @@ class PhysicsWorld : public TreeExtension {
   void remove_object(CollisionObject3D* object, bool emit = true);
   /// Rebuilds objects whose shapes, layers or mode changed; every query and step starts with it.
   void sync();
+
+  /// The bodies a query inside a box depends on, as of when it was taken (volumes never count).
+  struct RegionWatch {
+    uint64_t layout = 0;
+    uint64_t clock = 0;
+    Vector3 min{0.0f};
+    Vector3 max{0.0f};
+    std::vector<const CollisionObject3D*> inside;  ///< Bodies in the box then.
+  };
+  /// Watches the bodies in the box from `min` to `max`, `self` left out.
+  RegionWatch watch_region(Vector3 min, Vector3 max, const CollisionObject3D* self) const;
+  /// Whether every query inside the watched box still sees what it saw: no body entered or left
+  /// the world, was rebuilt or changed layers, and none that was or is in the box has moved.
+  bool region_unchanged(const RegionWatch& watch, const CollisionObject3D* self) const;
   /// The objects an area overlaps now, by its shapes, layer rules and monitorable flags.
   std::vector<CollisionObject3D*> query_area(Area3D* area);
   /// Whether a body with this layer and mask collides with `other` (the either-mask rule).
   static bool bodies_collide(const CollisionObject3D& a, const CollisionObject3D& b);
   static CollisionObject3D* object_of(const btCollisionObject* bt);
+  /// Whether the object is a RigidBody3D (simulated or frozen).
+  static bool is_rigid_class(const CollisionObject3D* o);
 
  private:
   friend class CollisionObject3D;
@@ -108,6 +124,7 @@ class PhysicsWorld : public TreeExtension {
   friend class RigidBody3D;
   friend class PhysicsDirectBodyState3D;
   struct Impl;
+  struct AreaPairs;
 
   /// `area` reports `object` as exited when the current removal from the tree has finished.
   void _queue_exit(Area3D* area, CollisionObject3D* object);
@@ -118,6 +135,9 @@ class PhysicsWorld : public TreeExtension {
   bool _shape_locals_changed(CollisionObject3D* object) const;
 
   void _rebuild(CollisionObject3D* object);
+  /// The object's place or bounds in the Bullet world changed (or are about to, in the step).
+  void _moved(CollisionObject3D* object);
+  bool _in_region(const CollisionObject3D* object, const RegionWatch& watch) const;
   void _pre_step(float step);
   void _post_step(float step);
   void _update_contacts();
@@ -136,6 +156,8 @@ class PhysicsWorld : public TreeExtension {
   std::vector<DueExit> _exits_due;
   Vector3 _gravity{0.0f, -9.8f, 0.0f};
   uint64_t _next_registration = 0;
+  uint64_t _layout_version = 0;  ///< Counts objects entering, leaving and being rebuilt.
+  uint64_t _move_clock = 0;
   int64_t _delivering_frame = -1;
   bool _any_dirty = true;
 };

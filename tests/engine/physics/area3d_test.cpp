@@ -64,6 +64,13 @@ TEST_F(AreaTest, MaskDecidesWhatTheVolumeSees) {
   step();
   EXPECT_EQ(log.events, (std::vector<std::string>{"-Ball", "+Player"}));
   EXPECT_EQ(area->get_overlapping_bodies(), std::vector<Node*>{player});
+
+  // So does a body's layer.
+  log.events.clear();
+  ball->set_collision_layer(2);
+  player->set_collision_layer(4);
+  step();
+  EXPECT_EQ(log.events, (std::vector<std::string>{"-Player", "+Ball"}));
 }
 
 TEST_F(AreaTest, OverlapOrderIsEntryOrderAndAgreesWithEvents) {

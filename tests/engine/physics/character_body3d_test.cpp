@@ -147,5 +147,48 @@ TEST_F(CharacterTest, RigidBodiesAreObstacles) {
   EXPECT_LT(w->get_global_position().x, 2.0f - 0.33f - 0.39f);
 }
 
+// Standing still, a body repeats its slide until something near it changes; each way its
+// footing goes away shows at the next slide.
+class CharacterFootingTest : public CharacterTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CharacterFootingTest, StandingStillNoticesItsFootingGoingAway) {
+  const std::string change = GetParam();
+  add_floor(-20.0f);
+  StaticBody3D* platform = add_block("Platform", {0, -0.5f, 0}, {2, 1, 2});
+  Walker* w = add_walker({0, 0.01f, 0});
+  step(30);
+  ASSERT_TRUE(w->is_on_floor());
+  const float y = w->get_global_position().y;
+  if (change == "moved") platform->set_position({5, -0.5f, 0});
+  auto* shape = static_cast<CollisionShape3D*>(platform->get_child(0));
+  if (change == "shape disabled") shape->set_disabled(true);
+  if (change == "shape resized") static_cast<BoxShape3D*>(shape->get_shape().get())->set_size({2, 0.2f, 2});
+  if (change == "layers apart") {
+    platform->set_collision_layer(8);
+    platform->set_collision_mask(0);
+  }
+  if (change == "freed") platform->queue_free();
+  step(3);
+  EXPECT_FALSE(w->is_on_floor()) << change;
+  EXPECT_LT(w->get_global_position().y, y) << change;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CharacterFootingTest,
+                         ::testing::Values("moved", "shape disabled", "shape resized", "layers apart", "freed"));
+
+TEST_F(CharacterTest, StandingStillIsPushedByAMover) {
+  add_floor();
+  Walker* w = add_walker({0, 0.01f, 0});
+  auto* pusher = add<AnimatableBody3D>("Pusher", {-2, 1, 0}, std::make_shared<BoxShape3D>(Vector3(1, 2, 4)));
+  step(10);
+  for (int i = 0; i < 30; ++i) {
+    pusher->set_position(pusher->get_position() + Vector3(0.05f, 0, 0));
+    step();
+  }
+  // The pusher's face reached x = 0 and went on: the body stays clear of it, still on the floor.
+  EXPECT_GT(w->get_global_position().x, pusher->get_global_position().x + 0.5f + 0.39f);
+  EXPECT_TRUE(w->is_on_floor());
+}
+
 }  // namespace
 }  // namespace qv::test
