@@ -15,6 +15,7 @@
 namespace qv {
 
 class InputEvent;
+class Resource;
 class SceneTree;
 class Viewport;
 
@@ -94,6 +95,9 @@ class Node : public Object {
   void set_owner(Node* owner) { _owner = owner; }
   const std::string& get_scene_file_path() const { return _scene_file_path; }
   void set_scene_file_path(const std::string& path) { _scene_file_path = path; }
+  /// Keeps the scene this node was instanced from alive while the node lives, so that the scene
+  /// stays in the resource cache for the next instance (a retry, the way back from a menu).
+  void keep_scene_resource(std::shared_ptr<const Resource> scene) { _scene_resource = std::move(scene); }
 
   // --- Tree -------------------------------------------------------------------------------------
   bool is_inside_tree() const { return _tree != nullptr; }
@@ -179,6 +183,7 @@ class Node : public Object {
   SceneTree* _tree = nullptr;
   WeakRef<Node> _owner;
   std::string _scene_file_path;
+  std::shared_ptr<const Resource> _scene_resource;
   std::vector<std::string> _groups;
   std::vector<std::function<void()>> _deferred_until_entered;
   uint64_t _tree_visits = 0;  ///< Counts entries and exits, so a walk notices it was overtaken.

@@ -211,8 +211,9 @@ bool SceneFile::Parser::node(const Json& j, const std::string& parent_path, Scen
 SceneFile::SceneFile() = default;
 SceneFile::~SceneFile() = default;
 
-std::shared_ptr<SceneFile> SceneFile::from_json(const Json& document, const std::string& label,
+std::shared_ptr<SceneFile> SceneFile::from_json(Json owned_document, const std::string& label,
                                                     ResourceLoader* loader, std::string& error) {
+  const Json& document = owned_document;
   Parser parser(label, loader);
   if (!document.is_object() || !document.contains("root")) {
     error = label + ": a scene must be an object with \"root\"";
@@ -259,7 +260,7 @@ std::shared_ptr<SceneFile> SceneFile::from_json(const Json& document, const std:
     }
   }
   scene->_shape = std::move(shape);
-  scene->_document = document;
+  scene->_document = std::move(owned_document);
   return scene;
 }
 
@@ -271,7 +272,7 @@ std::shared_ptr<SceneFile> SceneFile::load_file(const std::string& file, Resourc
     error = file + ":" + std::to_string(parsed.error_line) + ": " + parsed.error_message;
     return nullptr;
   }
-  return from_json(parsed.value, file, loader, error);
+  return from_json(std::move(parsed.value), file, loader, error);
 }
 
 namespace {
@@ -378,6 +379,7 @@ std::unique_ptr<Node> SceneFile::instantiate() const {
     return nullptr;
   }
   root->set_scene_file_path(get_path());
+  root->keep_scene_resource(weak_from_this().lock());
   return root;
 }
 

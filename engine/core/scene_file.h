@@ -44,7 +44,7 @@ class SceneFile : public SceneResource {
   /// Checks and converts a scene document. Instanced scenes and resource paths load through
   /// `loader` (null: neither is allowed). Null with one error naming `label` (the file), the node
   /// path and the setting when anything is wrong; nothing is built.
-  static std::shared_ptr<SceneFile> from_json(const nlohmann::json& document, const std::string& label,
+  static std::shared_ptr<SceneFile> from_json(nlohmann::json document, const std::string& label,
                                                 ResourceLoader* loader, std::string& error);
   /// Reads and checks a scene file; JSON syntax errors name the file and line.
   static std::shared_ptr<SceneFile> load_file(const std::string& file, ResourceLoader* loader, std::string& error);

@@ -125,6 +125,10 @@ BulletShape ConcavePolygonShape3D::build_bullet_shape(std::string& error) const 
                         _faces.size());
     return {};
   }
+  // Building the bounding volume tree and the edge information is most of a level's load.
+  if (_last_built.shape && _last_built_version == get_version() && _last_built.shape.use_count() == 1 &&
+      _last_built.storage.use_count() == 1)
+    return _last_built;
   auto storage = std::make_shared<TriangleStorage>();
   int kept = 0;
   for (size_t i = 0; i + 2 < _faces.size(); i += 3) {
@@ -140,7 +144,9 @@ BulletShape ConcavePolygonShape3D::build_bullet_shape(std::string& error) const 
   auto shape = std::make_shared<btBvhTriangleMeshShape>(&storage->mesh, true, true);
   // Edge information smooths contacts across shared triangle edges (balls roll without bumps).
   btGenerateInternalEdgeInfo(shape.get(), &storage->info);
-  return {shape, storage};
+  _last_built = {shape, storage};
+  _last_built_version = get_version();
+  return _last_built;
 }
 
 bool point_in_shape(const Shape3D& shape, Vector3 p, float margin) {

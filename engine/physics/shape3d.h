@@ -117,10 +117,15 @@ class ConcavePolygonShape3D : public Shape3D {
   const std::vector<Vector3>& get_faces() const { return _faces; }
   void set_faces(std::vector<Vector3> faces);
   int get_triangle_count() const { return int(_faces.size() / 3); }
+  /// The mesh shape built last time, when its settings are unchanged and nothing uses it any more
+  /// (a scene built again, a retry), else a new one. A user scales the shape in place, so two users
+  /// never share one.
   BulletShape build_bullet_shape(std::string& error) const override;
 
  private:
   std::vector<Vector3> _faces;
+  mutable BulletShape _last_built;
+  mutable uint64_t _last_built_version = 0;
 };
 
 /// Surface settings of a rigid or static body.

@@ -43,6 +43,7 @@ class ResourceCacheTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     _root = tmpl;
     for (const char* name : {"sky.counted", "other.counted"}) std::ofstream(_root + "/" + name) << "x";
+    std::ofstream(_root + "/level.scene.json") << R"({"root": {"name": "Level", "type": "Node"}})";
     tree.resources().set_data_roots({_root});
     g_decodes = 0;
   }
@@ -80,6 +81,23 @@ TEST_F(ResourceCacheTest, WhatNoSceneUsesIsFreedOneChangeLater) {
   EXPECT_TRUE(sky.expired()) << "two changes without a user";
   show_scene("sky.counted");
   EXPECT_EQ(g_decodes, 3) << "sky, other, then sky decoded again";
+}
+
+TEST_F(ResourceCacheTest, ASceneFileStaysParsedWhileItsSceneIsInAndOneChangeAfter) {
+  std::weak_ptr<Resource> parsed;
+  {
+    auto scene = tree.resources().load_as<SceneResource>("level");
+    ASSERT_TRUE(scene);
+    parsed = scene;
+    tree.set_current_scene(scene->instantiate());
+  }
+  tree.iteration(1.0 / 60.0);
+  EXPECT_FALSE(parsed.expired()) << "kept by the scene built from it";
+  show_scene("");
+  ASSERT_FALSE(parsed.expired()) << "held for the scene after it";
+  EXPECT_EQ(tree.resources().load("level"), parsed.lock()) << "a retry builds from the parsed file";
+  show_scene("");
+  EXPECT_TRUE(parsed.expired()) << "freed at the second change without a scene from it";
 }
 
 TEST_F(ResourceCacheTest, ClearingTheCacheDropsTheHold) {

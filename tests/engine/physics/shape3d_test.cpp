@@ -97,6 +97,59 @@ TEST_F(ShapeTest, BallRollsAcrossTriangleEdgesWithoutHopping) {
   EXPECT_LT(highest, 0.345f) << "no hops at triangle edges";
 }
 
+std::shared_ptr<ConcavePolygonShape3D> square_mesh(float half) {
+  auto mesh = std::make_shared<ConcavePolygonShape3D>();
+  mesh->set_faces({{-half, 0, -half}, {half, 0, half}, {half, 0, -half}, {-half, 0, -half}, {-half, 0, half}, {half, 0, half}});
+  return mesh;
+}
+
+TEST_F(ShapeTest, MeshShapeIsBuiltAgainOnlyWhenInUseOrChanged) {
+  auto mesh = square_mesh(1.0f);
+  std::string error;
+  std::weak_ptr<btCollisionShape> last;
+  {
+    BulletShape a = mesh->build_bullet_shape(error);
+    BulletShape b = mesh->build_bullet_shape(error);
+    EXPECT_NE(a.shape, b.shape) << "users scale their shape in place: never one for two";
+    last = b.shape;
+  }
+  std::shared_ptr<btCollisionShape> again = mesh->build_bullet_shape(error).shape;
+  ASSERT_FALSE(last.expired());
+  EXPECT_EQ(again, last.lock()) << "the next user, once the others are gone, gets the last one built";
+  again.reset();
+  std::shared_ptr<btCollisionShape> kept = last.lock();
+  mesh->set_faces(square_mesh(2.0f)->get_faces());
+  EXPECT_NE(mesh->build_bullet_shape(error).shape, kept) << "changed faces build anew";
+}
+
+TEST_F(ShapeTest, BodiesSharingAMeshCollideAtTheirOwnScale) {
+  auto mesh = square_mesh(1.0f);
+  auto ray_down_hits = [&](float x) { return world().intersect_ray({x, 5, 0}, {x, -5, 0}).collider != nullptr; };
+  auto add_square = [&](const char* name, float x, float scale) {
+    auto* body = add<StaticBody3D>(name, {x, 0, 0}, mesh);
+    body->set_scale({scale, 1, scale});
+    return body;
+  };
+  auto* big = add_square("Big", 5, 3);
+  auto* small = add_square("Small", -5, 1);
+  step();
+  EXPECT_TRUE(ray_down_hits(7.0f)) << "inside the scaled square";
+  EXPECT_FALSE(ray_down_hits(-3.0f)) << "outside the unscaled one";
+  big->free();
+  small->free();
+  step();
+  // A scaled body, then a retry without the scale, on the shape it left.
+  auto* scaled = add_square("Scaled", 5, 3);
+  step();
+  EXPECT_TRUE(ray_down_hits(7.0f));
+  scaled->free();
+  step();
+  add_square("Retry", 5, 1);
+  step();
+  EXPECT_FALSE(ray_down_hits(7.0f)) << "the reused shape keeps no earlier scale";
+  EXPECT_TRUE(ray_down_hits(5.5f));
+}
+
 // The shared point-in-shape test, in the shape's own coordinates, limits included.
 struct PointCase {
   const char* label;
