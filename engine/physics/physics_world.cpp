@@ -99,11 +99,25 @@ struct FoundObjects : btCollisionWorld::ContactResultCallback {
 };
 
 // Bullet's damping multiplies velocity by (1 - d)^dt; this gives the usual 1 - damp * dt per step.
+// Every body asks at every step and the inputs rarely change: the last two answers are kept.
 btScalar bullet_damping(float damp, float step) {
-  if (damp <= 0.0f || step <= 0.0f) return 0;
-  float per_step = 1.0f - damp * step;
-  if (per_step <= 0.0f) return 1;
-  return btScalar(1.0 - std::pow(double(per_step), 1.0 / double(step)));
+  struct Known {
+    float damp = -1.0f;
+    float step = -1.0f;
+    btScalar value = 0;
+  };
+  thread_local Known known[2];
+  thread_local int next = 0;
+  for (const Known& k : known)
+    if (k.damp == damp && k.step == step) return k.value;
+  btScalar value = 0;
+  if (damp > 0.0f && step > 0.0f) {
+    float per_step = 1.0f - damp * step;
+    value = per_step <= 0.0f ? btScalar(1) : btScalar(1.0 - std::pow(double(per_step), 1.0 / double(step)));
+  }
+  known[next] = {damp, step, value};
+  next ^= 1;
+  return value;
 }
 
 }  // namespace
@@ -469,7 +483,8 @@ void PhysicsWorld::physics_step(double step_seconds) {
 
 void PhysicsWorld::_pre_step(float step) {
   sync();
-  std::vector<WeakRef<RigidBody3D>> rigids;
+  std::vector<WeakRef<RigidBody3D>> rigids = std::move(_step_rigids);  // reuses the storage
+  rigids.clear();
   for (CollisionObject3D* o : _objects)
     if (auto* r = _rigid_of(o)) rigids.emplace_back(r);
 
@@ -514,6 +529,7 @@ void PhysicsWorld::_pre_step(float step) {
       body->setCcdMotionThreshold(0);
     }
   }
+  _step_rigids = std::move(rigids);
 }
 
 void PhysicsWorld::_post_step(float /*step*/) {
@@ -589,7 +605,10 @@ void PhysicsWorld::_update_contacts() {
 
 void PhysicsWorld::physics_events(int64_t physics_frame) {
   _delivering_frame = physics_frame;
-  std::vector<WeakRef<CollisionObject3D>> order(_objects.begin(), _objects.end());
+  // Only volumes and rigid bodies have events to deliver.
+  std::vector<WeakRef<CollisionObject3D>> order;
+  for (CollisionObject3D* o : _objects)
+    if (o->_as_area || o->_as_rigid) order.emplace_back(o);
   for (auto& ref : order) {
     auto* area = _area_of(ref.get());
     if (!area || area->_world != this || !area->_detected_valid) continue;

@@ -149,6 +149,7 @@ class PhysicsWorld : public TreeExtension {
   btDiscreteDynamicsWorld* _world = nullptr;
   std::vector<CollisionObject3D*> _objects;
   std::vector<WeakRef<RigidBody3D>> _sleep_changes;
+  std::vector<WeakRef<RigidBody3D>> _step_rigids;  ///< Storage of the step's list of rigid bodies.
   struct DueExit {
     WeakRef<Area3D> area;
     WeakRef<CollisionObject3D> object;
