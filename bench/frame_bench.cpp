@@ -13,6 +13,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/application.h"
@@ -114,26 +115,29 @@ class BareDraw {
       _sun_shadow = sun_shadow;
     }
     flatten(frame.casters, _casters);
+    flatten(frame.shadow_layer, _layer_casters);
     flatten(frame.opaque, _opaque);
     flatten(frame.transparent, _transparent);
     _ensure_targets(frame.target_size, frame.msaa_samples, frame.shadow_map_size);
+    // A layer the renderer kept from an earlier frame is drawn here, untimed, as the renderer did then.
+    if (frame.shadow_from_layer && !frame.shadow_layer_drawn && frame.shadow_layer_generation != _layer_generation)
+      _draw_layer();
+    _layer_generation = frame.shadow_layer_generation;
   }
 
   void draw(glm::ivec2 window) {
     const gl_render::FrameScene& f = *_frame;
     if (f.shadow_map_size > 0) {
-      glBindFramebuffer(GL_FRAMEBUFFER, _shadow_fbo);
-      glViewport(0, 0, f.shadow_map_size, f.shadow_map_size);
-      glEnable(GL_DEPTH_TEST);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(1.5f, 2.0f);
-      glUseProgram(_depth.id());
-      _depth.set("u_view_proj", f.light_view_proj);
-      for (const Item& it : _casters) {
-        _depth.set("u_model", it.model);
-        gl_render::draw_surface(it.surface);
+      if (f.shadow_layer_drawn) _draw_layer();
+      _begin_shadow(_shadow_fbo);
+      if (f.shadow_from_layer) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _layer_fbo);
+        glBlitFramebuffer(0, 0, f.shadow_map_size, f.shadow_map_size, 0, 0, f.shadow_map_size, f.shadow_map_size,
+                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+      } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
       }
+      _draw_casters(_casters);
       glDisable(GL_POLYGON_OFFSET_FILL);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, _msaa_fbo ? _msaa_fbo : _scene_fbo);
@@ -207,6 +211,30 @@ class BareDraw {
     bool unshaded = false;
   };
 
+  /// Binds `fbo` for depth-only drawing from the light.
+  void _begin_shadow(GLuint fbo) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, _frame->shadow_map_size, _frame->shadow_map_size);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(_depth.id());
+    _depth.set("u_view_proj", _frame->light_view_proj);
+  }
+  void _draw_casters(const std::vector<Item>& casters) {
+    for (const Item& it : casters) {
+      _depth.set("u_model", it.model);
+      gl_render::draw_surface(it.surface);
+    }
+  }
+  /// The shadow map's layer of casters that are not skinned, as the renderer keeps it.
+  void _draw_layer() {
+    _begin_shadow(_layer_fbo);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    _draw_casters(_layer_casters);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
   void _draw_list(const std::vector<Item>& items, bool blend) {
     _mesh.set("u_blend", blend);
     for (const Item& it : items) {
@@ -251,41 +279,47 @@ class BareDraw {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _scene_color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _scene_depth);
     if (shadow_size > 0) {
-      glGenTextures(1, &_shadow_texture);
-      glBindTexture(GL_TEXTURE_2D, _shadow_texture);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                   nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-      glGenFramebuffers(1, &_shadow_fbo);
-      glBindFramebuffer(GL_FRAMEBUFFER, _shadow_fbo);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadow_texture, 0);
-      glDrawBuffer(GL_NONE);
-      glReadBuffer(GL_NONE);
+      for (auto [fbo, texture] : {std::pair{&_shadow_fbo, &_shadow_texture}, std::pair{&_layer_fbo, &_layer_texture}}) {
+        glGenTextures(1, texture);
+        glBindTexture(GL_TEXTURE_2D, *texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glGenFramebuffers(1, fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, *texture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+      }
+      _layer_generation = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   void _release_targets() {
-    for (GLuint* fbo : {&_scene_fbo, &_shadow_fbo, &_msaa_fbo})
+    for (GLuint* fbo : {&_scene_fbo, &_shadow_fbo, &_layer_fbo, &_msaa_fbo})
       if (*fbo) glDeleteFramebuffers(1, fbo);
-    for (GLuint* tex : {&_scene_color, &_shadow_texture})
+    for (GLuint* tex : {&_scene_color, &_shadow_texture, &_layer_texture})
       if (*tex) glDeleteTextures(1, tex);
     for (GLuint* rb : {&_scene_depth, &_msaa_color, &_msaa_depth})
       if (*rb) glDeleteRenderbuffers(1, rb);
-    _scene_fbo = _shadow_fbo = _msaa_fbo = _scene_color = _shadow_texture = _scene_depth = _msaa_color = _msaa_depth = 0;
+    _scene_fbo = _shadow_fbo = _layer_fbo = _msaa_fbo = 0;
+    _scene_color = _shadow_texture = _layer_texture = _scene_depth = _msaa_color = _msaa_depth = 0;
   }
 
   gl_render::Program _mesh, _depth, _sky, _blit;
   bool _omni_lights = false, _sun_shadow = false;
   GLuint _empty_vao = 0;
   GLuint _scene_fbo = 0, _scene_color = 0, _scene_depth = 0, _shadow_fbo = 0, _shadow_texture = 0;
+  GLuint _layer_fbo = 0, _layer_texture = 0;
+  uint64_t _layer_generation = 0;  // of the renderer's layer this one matches
   GLuint _msaa_fbo = 0, _msaa_color = 0, _msaa_depth = 0;
   glm::ivec2 _size{0, 0};
   int _samples = -1;
   int _shadow_size = -1;
   const gl_render::FrameScene* _frame = nullptr;
-  std::vector<Item> _casters, _opaque, _transparent;
+  std::vector<Item> _casters, _layer_casters, _opaque, _transparent;
 };
 
 void BM_Level01WindowedFrame(benchmark::State& state) {

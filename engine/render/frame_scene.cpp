@@ -31,7 +31,7 @@ void FrameScene::clear() {
   camera = nullptr;
   environment = nullptr;
   sun = nullptr;
-  for (auto* list : {&opaque, &transparent, &casters}) list->clear();
+  for (auto* list : {&opaque, &transparent, &casters, &shadow_layer}) list->clear();
   omnis.clear();
   particles.clear();
   bone_sets.clear();
@@ -39,6 +39,8 @@ void FrameScene::clear() {
   msaa_samples = 0;
   view_proj = light_view_proj = glm::mat4(1.0f);
   shadow_map_size = 0;
+  shadow_from_layer = shadow_layer_drawn = false;
+  shadow_layer_generation = 0;
   sky_texture = 0;
 }
 

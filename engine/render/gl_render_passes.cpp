@@ -31,6 +31,13 @@ constexpr int kMinShadowMapSize = 1024;
 
 glm::vec3 rgb(const Color& c, float energy = 1.0f) { return glm::vec3(c.r, c.g, c.b) * energy; }
 
+/// Gives the depth texture `texture` storage of `size` x `size` texels.
+void allocate_depth_texture(GLuint texture, int size) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 }  // namespace
 
 int gl_render::shadow_map_size(glm::ivec2 target, int max_size) {
@@ -109,6 +116,12 @@ void RenderServer::GL::destroy() {
   glDeleteFramebuffers(1, &shadow_fbo);
   glDeleteTextures(1, &shadow_texture);
   shadow_size = 0;
+  if (shadow_layer_texture) {
+    glDeleteFramebuffers(1, &shadow_layer_fbo);
+    glDeleteTextures(1, &shadow_layer_texture);
+  }
+  shadow_layer_fbo = shadow_layer_texture = 0;
+  shadow_layer_key = shadow_last_key = {};
   release_scene_target();
 }
 
@@ -250,16 +263,11 @@ glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& vie
   shadow_depth_range = 2.0f * radius + 200.0f;
 
   if (map_size != shadow_size) {
-    glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, map_size, map_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    allocate_depth_texture(shadow_texture, map_size);
     shadow_size = map_size;
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-  glViewport(0, 0, map_size, map_size);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
@@ -278,7 +286,59 @@ glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& vie
   scene.light_view_proj = light_vp;
   scene.shadow_map_size = map_size;
   stats.shadow_map_size = map_size;
-  for (const DrawItem& item : scene.casters) {
+  stats.shadow_casters = int(scene.casters.size());
+
+  // Casters that are not skinned go into a layer kept from frame to frame: once they, the light's
+  // projection and the map size stayed the same for two frames, the map starts as a copy of that
+  // layer and only the skinned casters are drawn over it.
+  ShadowLayerKey key{light_vp, map_size, {}};
+  for (const DrawItem& item : scene.casters)
+    if (item.bones_index < 0) key.casters.push_back({item.mesh, item.mesh->get_version(), item.surface, item.model});
+  const bool layer_current = shadow_layer_texture && key == shadow_layer_key;
+  const bool draw_layer = !layer_current && key == shadow_last_key;
+  shadow_last_key = std::move(key);
+  if (layer_current || draw_layer) {
+    auto skinned = std::stable_partition(scene.casters.begin(), scene.casters.end(),
+                                         [](const DrawItem& item) { return item.bones_index < 0; });
+    scene.shadow_layer.assign(scene.casters.begin(), skinned);
+    scene.casters.erase(scene.casters.begin(), skinned);
+    scene.shadow_from_layer = true;
+    scene.shadow_layer_drawn = draw_layer;
+  }
+  if (draw_layer) {
+    if (!shadow_layer_texture) {
+      glGenTextures(1, &shadow_layer_texture);
+      glGenFramebuffers(1, &shadow_layer_fbo);
+    }
+    allocate_depth_texture(shadow_layer_texture, map_size);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_layer_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_layer_texture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glViewport(0, 0, map_size, map_size);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    _draw_casters(scene.shadow_layer, scene, stats);
+    shadow_layer_key = shadow_last_key;
+    ++shadow_layer_generation_counter;
+  }
+  scene.shadow_layer_generation = shadow_layer_generation_counter;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+  glViewport(0, 0, map_size, map_size);
+  if (scene.shadow_from_layer) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, shadow_layer_fbo);
+    glBlitFramebuffer(0, 0, map_size, map_size, 0, 0, map_size, map_size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, shadow_fbo);
+  } else {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  _draw_casters(scene.casters, scene, stats);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  return light_vp;
+}
+
+void RenderServer::GL::_draw_casters(const std::vector<DrawItem>& casters, FrameScene& scene, RenderStats& stats) {
+  for (const DrawItem& item : casters) {
     GLMesh* gm = upload_mesh(*item.mesh);
     if (item.surface >= int(gm->surfaces.size())) continue;
     depth.set("u_model", item.model);
@@ -289,11 +349,8 @@ glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& vie
       glUniformMatrix4fv(depth.loc("u_bones"), kMaxBones, GL_FALSE,
                          glm::value_ptr(scene.bone_sets[size_t(item.bones_index)][0]));
     draw_surface(gm->surfaces[size_t(item.surface)]);
-    ++stats.shadow_casters;
     ++stats.draw_calls;
   }
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  return light_vp;
 }
 
 void RenderServer::GL::_draw_items(Program& mesh, const std::vector<DrawItem>& items, FrameScene& scene, bool blend,

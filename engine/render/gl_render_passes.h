@@ -38,6 +38,24 @@ struct RenderServer::GL {
   GLuint instance_vbo = 0;
   GLuint shadow_fbo = 0, shadow_texture = 0;
   int shadow_size = 0;  // the edge of shadow_texture's storage, 0 before the first shadow pass
+  /// What the shadow map's layer of casters that are not skinned was drawn from.
+  struct ShadowLayerKey {
+    struct Caster {
+      const Mesh* mesh = nullptr;
+      uint64_t version = 0;
+      int surface = 0;
+      glm::mat4 model{1.0f};
+      bool operator==(const Caster&) const = default;
+    };
+    glm::mat4 light_view_proj{1.0f};
+    int map_size = 0;
+    std::vector<Caster> casters;
+    bool operator==(const ShadowLayerKey&) const = default;
+  };
+  GLuint shadow_layer_fbo = 0, shadow_layer_texture = 0;  // 0 until the layer is first drawn
+  ShadowLayerKey shadow_layer_key;  // of the layer as drawn
+  ShadowLayerKey shadow_last_key;   // of the last frame's casters
+  uint64_t shadow_layer_generation_counter = 0;
   GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
   glm::ivec2 scene_size{0, 0};
   // The multisampled target the 3D passes draw into when samples > 1, resolved into scene_fbo.
@@ -70,6 +88,8 @@ struct RenderServer::GL {
   void _apply_cull(const StandardMaterial3D* m, const glm::mat4& model);
   glm::mat4 _shadow_pass(gl_render::FrameScene& scene, const glm::mat4& view, Camera3D& cam, float aspect,
                          int map_size, RenderStats& stats);
+  void _draw_casters(const std::vector<gl_render::DrawItem>& casters, gl_render::FrameScene& scene,
+                     RenderStats& stats);
   void _draw_items(gl_render::Program& mesh, const std::vector<gl_render::DrawItem>& items,
                    gl_render::FrameScene& scene, bool blend, RenderStats& stats);
   void _draw_particles(gl_render::FrameScene& scene, const glm::mat4& view_proj, const glm::mat4& view,

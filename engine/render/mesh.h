@@ -2,6 +2,7 @@
 /// Meshes: surfaces of triangles with their materials. The CPU arrays stay available after the
 /// GPU upload (collision generation reads them).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,17 +67,22 @@ class Mesh : public Resource {
   std::vector<Vector3> get_faces() const;
   /// Bounds of every surface (cached until the arrays change).
   AABB get_aabb() const;
-  /// Bumped whenever the arrays change, so the GPU copy is rebuilt.
+  /// Changes whenever the arrays change, so the GPU copy is rebuilt; unique across meshes, so a
+  /// mesh made where a freed one lived never matches what was drawn from the old one.
   uint64_t get_version() const { return _version; }
 
   /// Renderer-owned GPU copy (null until first drawn).
   std::unique_ptr<MeshGpuData>& gpu_data() const { return _gpu; }
 
  protected:
-  void _changed() const { ++_version; }
+  void _changed() const { _version = _next_version(); }
 
  private:
-  mutable uint64_t _version = 1;
+  static uint64_t _next_version() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+  }
+  mutable uint64_t _version = _next_version();
   mutable AABB _aabb;
   mutable uint64_t _aabb_version = 0;
   mutable std::unique_ptr<MeshGpuData> _gpu;

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/cpu_particles3d.h"
+#include "engine/render/frame_scene.h"
 #include "engine/render/skeleton3d.h"
 #include "tests/engine/render/gl_test_scene.h"
 
@@ -79,6 +80,35 @@ TEST_F(RenderScreenshotTest, LitBoxSkyAndShadow) {
   EXPECT_EQ(stats.opaque_surfaces, 2);
   EXPECT_GE(stats.shadow_casters, 1);
   EXPECT_EQ(stats.shadow_map_size, 1024) << "a 320x180 view needs no larger map";
+}
+
+TEST_F(RenderScreenshotTest, StillCastersShadowFromAKeptLayerThatMovingOnesRedraw) {
+  build_stage();
+  RenderServer& renderer = scene->tree().extension<RenderServer>();
+  auto* box = scene->root()->get_node_as<Node3D>(NodePath("Box"));
+  auto capture = [&](bool from_layer, bool layer_drawn) {
+    auto img = renderer.capture_frame();
+    const gl_render::FrameScene* drawn = renderer.last_frame();
+    EXPECT_TRUE(img && drawn);
+    if (drawn) {
+      EXPECT_EQ(drawn->shadow_from_layer, from_layer);
+      EXPECT_EQ(drawn->shadow_layer_drawn, layer_drawn);
+      EXPECT_EQ(drawn->shadow_layer.size(), from_layer ? 2u : 0u) << "the floor and the box";
+    }
+    return img ? img->get_data() : std::vector<uint8_t>{};
+  };
+  scene->frame();
+  const auto before = capture(true, false);
+
+  // The first frame after a caster moved draws every caster; the second draws the layer anew, and
+  // later ones copy it: all three show the same shadow, where the box is now.
+  box->set_position({-0.8f, 0.5f, 0.3f});
+  const auto direct = capture(false, false);
+  const auto drawn = capture(true, true);
+  const auto kept = capture(true, false);
+  EXPECT_NE(direct, before) << "the shadow follows the box";
+  EXPECT_EQ(drawn, direct);
+  EXPECT_EQ(kept, direct);
 }
 
 TEST_F(RenderScreenshotTest, TransparencyEmissionAndUnshaded) {
