@@ -140,7 +140,7 @@ class BareDraw {
       _draw_casters(_casters);
       glDisable(GL_POLYGON_OFFSET_FILL);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, _msaa_fbo ? _msaa_fbo : _scene_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, f.drawn_to_window ? 0 : _msaa_fbo ? _msaa_fbo : _scene_fbo);
     glViewport(0, 0, f.target_size.x, f.target_size.y);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -192,10 +192,12 @@ class BareDraw {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, window.x, window.y);
-    glUseProgram(_blit.id());
-    glBindTexture(GL_TEXTURE_2D, _scene_color);
-    glBindVertexArray(_empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (!f.drawn_to_window) {
+      glUseProgram(_blit.id());
+      glBindTexture(GL_TEXTURE_2D, _scene_color);
+      glBindVertexArray(_empty_vao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
   }

@@ -37,6 +37,7 @@ void FrameScene::clear() {
   bone_sets.clear();
   target_size = {0, 0};
   msaa_samples = 0;
+  drawn_to_window = false;
   view_proj = light_view_proj = glm::mat4(1.0f);
   shadow_map_size = 0;
   shadow_from_layer = shadow_layer_drawn = false;

@@ -61,6 +61,7 @@ struct FrameScene {
   // Set while drawing.
   glm::ivec2 target_size{0, 0};  ///< The 3D target's resolution.
   int msaa_samples = 0;          ///< Its samples per pixel; 0 without multisampling.
+  bool drawn_to_window = false;  ///< The passes drew into the window itself, not an offscreen target.
   glm::mat4 view_proj{1.0f};
   glm::mat4 light_view_proj{1.0f};
   int shadow_map_size = 0;      ///< 0 when no shadow pass ran.

@@ -455,7 +455,14 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
   window = glm::max(window, Vector2i(1));
   float scale = clamp(root->scaling_3d_scale, 0.1f, 2.0f);
   glm::ivec2 target = glm::max(glm::ivec2(glm::round(Vector2(window) * scale)), glm::ivec2(1));
-  ensure_scene_target(target, supported_samples(root->msaa_3d));
+  const int samples = supported_samples(root->msaa_3d);
+  // At the window's own size without multisampling the passes draw straight into the window: an
+  // offscreen target would only be copied over unchanged.
+  const bool to_window = target == glm::ivec2(window) && samples == 0;
+  if (to_window)
+    release_scene_target();
+  else
+    ensure_scene_target(target, samples);
   stats.msaa_samples = msaa_samples;
 
   auto* cam = dynamic_cast<Camera3D*>(root->get_camera_3d());
@@ -469,6 +476,7 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
   scene.camera = cam;
   scene.target_size = target;
   scene.msaa_samples = msaa_samples;
+  scene.drawn_to_window = to_window;
   glm::mat4 view(1.0f), proj(1.0f);
   float aspect = float(target.x) / float(target.y);
   if (cam) {
@@ -497,7 +505,7 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
   if (shadows)
     light_vp = _shadow_pass(scene, view, *cam, aspect, shadow_map_size(target, root->directional_shadow_size), stats);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo ? msaa_fbo : scene_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, to_window ? 0 : msaa_fbo ? msaa_fbo : scene_fbo);
   glViewport(0, 0, target.x, target.y);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
@@ -598,13 +606,15 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
-  glUseProgram(blit.id());
-  blit.set("u_source", 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, scene_color);
-  glBindVertexArray(empty_vao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats.draw_calls;
+  if (!to_window) {
+    glUseProgram(blit.id());
+    blit.set("u_source", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene_color);
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.draw_calls;
+  }
   glBindVertexArray(0);
   glBindTexture(GL_TEXTURE_2D, 0);
   glUseProgram(0);

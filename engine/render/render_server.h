@@ -1,7 +1,8 @@
 #pragma once
 /// The 3D renderer of a tree. With GL it draws the current camera's view of every visible
 /// VisualInstance3D into an offscreen target at Viewport::scaling_3d_scale, upscales it bilinearly
-/// to the window and leaves GL as later passes (the UI at priority 100) expect: default
+/// to the window (at the window's size without multisampling it draws into the window itself) and
+/// leaves GL as later passes (the UI at priority 100) expect: default
 /// framebuffer bound, viewport the full window, depth test, blending and culling off, no program
 /// or vertex array bound. The null backend keeps the CPU side only.
 

@@ -142,28 +142,43 @@ TEST_F(RenderScreenshotTest, TransparencyEmissionAndUnshaded) {
 
 TEST_F(RenderScreenshotTest, RenderScaleUpscalesAndLeavesStateForTheUi) {
   build_stage();
-  scene->tree().get_root()->scaling_3d_scale = 0.5f;
-  auto img = scene->frame();
-  ASSERT_TRUE(img);
-  EXPECT_EQ(img->get_width(), 320) << "the window keeps its full resolution";
-  Color centre = at_world(*img, {0, 0.6f, 0.5f});
-  EXPECT_GT(centre.r, 0.3f);
-  EXPECT_LT(centre.g, 0.15f);
+  RenderServer& renderer = scene->tree().extension<RenderServer>();
+  struct Case {
+    const char* name;
+    float scale;
+    int msaa;
+  } cases[] = {{"half scale", 0.5f, 4}, {"multisampled", 1.0f, 4}, {"window size", 1.0f, 0}};
+  GLint max_samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene->tree().get_root()->scaling_3d_scale = c.scale;
+    scene->tree().get_root()->msaa_3d = c.msaa;
+    auto img = scene->frame();
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->get_width(), 320) << "the window keeps its full resolution";
+    Color centre = at_world(*img, {0, 0.6f, 0.5f});
+    EXPECT_GT(centre.r, 0.3f);
+    EXPECT_LT(centre.g, 0.15f);
+    ASSERT_TRUE(renderer.last_frame());
+    // Only a single-sampled image at the window's size skips the offscreen target.
+    EXPECT_EQ(renderer.last_frame()->drawn_to_window, c.scale == 1.0f && (c.msaa == 0 || max_samples < 2));
 
-  // What the UI pass (priority 100) finds after the 3D pass.
-  scene->tree().extension<RenderServer>().render();
-  GLint fbo = -1, viewport[4] = {};
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(fbo, 0);
-  EXPECT_EQ(viewport[2], 320);
-  EXPECT_EQ(viewport[3], 180);
-  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-  EXPECT_FALSE(glIsEnabled(GL_BLEND));
-  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-  GLint program = -1;
-  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-  EXPECT_EQ(program, 0);
+    // What the UI pass (priority 100) finds after the 3D pass.
+    renderer.render();
+    GLint fbo = -1, viewport[4] = {};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(fbo, 0);
+    EXPECT_EQ(viewport[2], 320);
+    EXPECT_EQ(viewport[3], 180);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    GLint program = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(program, 0);
+  }
 }
 
 TEST_F(RenderScreenshotTest, ParticlesAndBrokenInputDrawWithoutCrashing) {
