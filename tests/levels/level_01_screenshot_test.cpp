@@ -42,19 +42,24 @@ Color mean_color(const Image& img, int x0, int y0, int x1, int y1) {
   return n ? Color(r / n, g / n, b / n) : Color(0, 0, 0);
 }
 
+/// Level 01 in a kWidth x kHeight window, run for `frames` frames.
+std::unique_ptr<Application> make_windowed_level_01(int frames) {
+  AppOptions options;
+  options.headless = false;
+  options.frames = frames;
+  options.size = {kWidth, kHeight};
+  options.data_dir = QUORVEL_SOURCE_DIR;
+  options.scene = "scenes/levels/level_01_own_goal";
+  return std::make_unique<Application>(options);
+}
+
 TEST(Level01ScreenshotTest, StadiumPlayerBallAndBothGoalsAreDrawnWhereTheCameraSeesThem) {
   if (!test::XvfbSession::ensure()) GTEST_SKIP() << "no X server could be started";
 
   test::TempUserData user_data;
   ASSERT_TRUE(user_data.ok());
 
-  AppOptions options;
-  options.headless = false;
-  options.frames = 10;
-  options.size = {kWidth, kHeight};
-  options.data_dir = QUORVEL_SOURCE_DIR;
-  options.scene = "scenes/levels/level_01_own_goal";
-  auto app = std::make_unique<Application>(options);
+  auto app = make_windowed_level_01(10);
   ASSERT_EQ(app->run(), 0);
   SceneTree& tree = *app->tree();
   Node* level = tree.get_current_scene();
@@ -174,13 +179,7 @@ TEST(Level01ScreenshotTest, MultisamplesOnlyWhereTheGpuRasterizes) {
   if (!test::XvfbSession::ensure()) GTEST_SKIP() << "no X server could be started";
   test::TempUserData user_data;
   ASSERT_TRUE(user_data.ok());
-  AppOptions options;
-  options.headless = false;
-  options.frames = 2;
-  options.size = {kWidth, kHeight};
-  options.data_dir = QUORVEL_SOURCE_DIR;
-  options.scene = "scenes/levels/level_01_own_goal";
-  auto app = std::make_unique<Application>(options);
+  auto app = make_windowed_level_01(2);
   ASSERT_EQ(app->run(), 0);
   auto* renderer = app->tree()->find_extension<RenderServer>();
   ASSERT_TRUE(renderer && renderer->uses_gl());
