@@ -2,6 +2,8 @@
 // instance chains and many siblings.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -51,13 +53,12 @@ TEST_F(SceneBoundsTest, DeepNestingIsRefusedNamingTheFile) {
 TEST_F(SceneBoundsTest, ExpansionThroughInstancesIsRefusedPastTheNodeLimit) {
   // Each scene instances the one before twice: 22 of them would build 2^22 nodes.
   write("s0", R"({"root": {"name": "S", "type": "Node"}})");
-  for (int k = 1; k <= 22; ++k) {
-    std::string prev = "s" + std::to_string(k - 1);
-    write("s" + std::to_string(k), R"({"root": {"name": "S", "type": "Node", "children": [{"name": "A", "instance": ")" + prev +
-                                       R"("}, {"name": "B", "instance": ")" + prev + R"("}]}})");
-  }
+  for (int k = 1; k <= 22; ++k)
+    write(fmt::format("s{}", k), fmt::format(R"({{"root": {{"name": "S", "type": "Node", "children": [{{"name": "A", "instance": "s{0}"}}, )"
+                                             R"({{"name": "B", "instance": "s{0}"}}]}}}})",
+                                             k - 1));
   // s16, with 2^17 - 1 nodes, is the first scene past the limit; its file is named.
-  expect_refused("s22", {root + "/s16.scene.json", "more than " + std::to_string(SceneFile::MAX_NODES) + " nodes"});
+  expect_refused("s22", {root + "/s16.scene.json", fmt::format("more than {} nodes", SceneFile::MAX_NODES)});
   std::unique_ptr<Node> below = loader.instantiate_scene("s10");
   ASSERT_NE(below, nullptr);
 }
@@ -66,23 +67,23 @@ TEST_F(SceneBoundsTest, InstanceChainsDeeperThanTheLimitAreRefused) {
   const size_t length = SceneFile::MAX_INSTANCE_DEPTH + 8;
   write("c0", R"({"root": {"name": "C", "type": "Node"}})");
   for (size_t k = 1; k <= length; ++k)
-    write("c" + std::to_string(k), R"({"root": {"name": "C", "type": "Node", "children": [{"name": "I", "instance": "c)" +
-                                       std::to_string(k - 1) + R"("}]}})");
-  expect_refused("c" + std::to_string(length), {"instances nest more than"});
-  EXPECT_NE(loader.instantiate_scene("c" + std::to_string(SceneFile::MAX_INSTANCE_DEPTH - 1)), nullptr);
+    write(fmt::format("c{}", k),
+          fmt::format(R"({{"root": {{"name": "C", "type": "Node", "children": [{{"name": "I", "instance": "c{}"}}]}}}})", k - 1));
+  expect_refused(fmt::format("c{}", length), {"instances nest more than"});
+  EXPECT_NE(loader.instantiate_scene(fmt::format("c{}", SceneFile::MAX_INSTANCE_DEPTH - 1)), nullptr);
 }
 
 TEST_F(SceneBoundsTest, ManySiblingsLoadAndTheirNamesStayUnique) {
   // Checked against a set: a scan per child made this quadratic (minutes for 100,000).
   const int count = 100000 - 1;
   std::string text = R"({"root": {"name": "R", "type": "Node", "children": [)";
-  for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::string(R"({"name": "n)") + std::to_string(i) + R"(", "type": "Node"})";
+  for (int i = 0; i < count; ++i) text += fmt::format(R"({}{{"name": "n{}", "type": "Node"}})", i ? "," : "", i);
   text += "]}}";
   write("wide", text);
   std::unique_ptr<Node> wide = loader.instantiate_scene("wide");
   ASSERT_NE(wide, nullptr);
   EXPECT_EQ(wide->get_child_count(), count);
-  EXPECT_EQ(wide->get_child(count - 1)->get_name(), "n" + std::to_string(count - 1));
+  EXPECT_EQ(wide->get_child(count - 1)->get_name(), fmt::format("n{}", count - 1));
 
   // Code that adds or renames children still gets unique names.
   Node* a = wide->add_child(std::make_unique<Node>());
