@@ -81,6 +81,32 @@ std::shared_ptr<Image> Image::create(int width, int height, Color fill) {
 
 namespace {
 
+// Uploads every mip level, each a 2x2 box average of the one above. Software GL builds mipmaps
+// through its blit path, which costs a shader compile and far more than this loop.
+void upload_mip_chain(int width, int height, const uint8_t* pixels) {
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  std::vector<uint8_t> above(pixels, pixels + size_t(width) * size_t(height) * 4), below;
+  for (int level = 1; width > 1 || height > 1; ++level) {
+    const int next_width = std::max(1, width / 2), next_height = std::max(1, height / 2);
+    below.resize(size_t(next_width) * size_t(next_height) * 4);
+    for (int y = 0; y < next_height; ++y) {
+      const size_t row0 = size_t(std::min(2 * y, height - 1)) * size_t(width);
+      const size_t row1 = size_t(std::min(2 * y + 1, height - 1)) * size_t(width);
+      for (int x = 0; x < next_width; ++x) {
+        const size_t col0 = size_t(std::min(2 * x, width - 1)), col1 = size_t(std::min(2 * x + 1, width - 1));
+        uint8_t* out = &below[(size_t(y) * size_t(next_width) + size_t(x)) * 4];
+        for (size_t c = 0; c < 4; ++c)
+          out[c] = uint8_t((unsigned(above[(row0 + col0) * 4 + c]) + above[(row0 + col1) * 4 + c] +
+                            above[(row1 + col0) * 4 + c] + above[(row1 + col1) * 4 + c] + 2) / 4);
+      }
+    }
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, next_width, next_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+    above.swap(below);
+    width = next_width;
+    height = next_height;
+  }
+}
+
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 Image::Format format_of_content(const uint8_t* bytes, size_t size) {
@@ -282,9 +308,12 @@ unsigned int Texture2D::get_gl_texture() {
   _gl_context_generation = gl_context::generation();
   glBindTexture(GL_TEXTURE_2D, _gl_texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, _image->get_width(), _image->get_height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               _image->get_data().data());
-  if (filter) glGenerateMipmap(GL_TEXTURE_2D);
+  if (filter) {
+    upload_mip_chain(_image->get_width(), _image->get_height(), _image->get_data().data());
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, _image->get_width(), _image->get_height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 _image->get_data().data());
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);
   GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
