@@ -132,6 +132,9 @@ bool png_chunks_safe(const uint8_t* bytes, size_t size, std::string& error) {
     return ok;
   };
   uint64_t inflated = 0;
+  // A corrupt stream is the decoder's to report, but the chunks after it are still checked: the
+  // decoder gathers every image-data chunk before it inflates any.
+  bool stream_unreadable = false;
   size_t pos = 8;
   while (pos + 8 <= size) {
     uint32_t length = read_be32(bytes + pos);
@@ -152,6 +155,10 @@ bool png_chunks_safe(const uint8_t* bytes, size_t size, std::string& error) {
         error = "empty PNG image-data chunk";
         return finish(false);
       }
+      if (stream_unreadable) {
+        pos += 12 + size_t(length);
+        continue;
+      }
       if (!inflating) {
         if (inflateInit(&zs) != Z_OK) return finish(true);  // left to the decoder
         inflating = true;
@@ -170,7 +177,7 @@ bool png_chunks_safe(const uint8_t* bytes, size_t size, std::string& error) {
           return finish(false);
         }
       }
-      if (rc != Z_OK && rc != Z_STREAM_END) return finish(true);  // corrupt: the decoder says so
+      if (rc != Z_OK && rc != Z_STREAM_END) stream_unreadable = true;
     } else if (std::memcmp(type, "IEND", 4) == 0) {
       break;
     }

@@ -106,6 +106,7 @@ TEST_F(RenderResourceFiles, ImagesDecodeOnlyAsTheFormatContentAndNameAgreeOnWith
       {"image.tga", "neither .png nor .jpg"},
       {"oversized.png", "more than the limit"},
       {"chunk_past_the_end.png", "PNG chunk runs past the end of the data"},
+      {"chunk_past_the_end_after_corrupt_data.png", "PNG chunk runs past the end of the data"},
       {"inflates_past_its_size.png", "PNG image data inflates past the size its header gives"},
   };
   std::map<std::string, std::string> bytes = {
@@ -119,6 +120,9 @@ TEST_F(RenderResourceFiles, ImagesDecodeOnlyAsTheFormatContentAndNameAgreeOnWith
       {"oversized.png", real_png},
       // Claims 2 GB of image data: the decoder would reserve it before reading.
       {"chunk_past_the_end.png", png_header(1, 1) + std::string("\x7f\xff\xff\xf0IDAT", 8) + "xx"},
+      // A corrupt first data chunk must not end the check before the oversized one.
+      {"chunk_past_the_end_after_corrupt_data.png", png_header(1, 1) + png_chunk("IDAT", "\x78\x9c\xff\xff\xff\xff") +
+                                                        std::string("\x7f\xff\xff\xf0IDAT", 8) + "xx"},
       // A 1 x 1 image whose data inflates to 4 MB.
       {"inflates_past_its_size.png", png_header(1, 1) + png_chunk("IDAT", deflated(std::string(size_t(4) << 20, '\0'))) +
                                          png_chunk("IEND", "")},
