@@ -500,6 +500,15 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
   const Environment* env = scene.environment;
   Color bg = env && env->background_mode != Environment::BG_CLEAR_COLOR ? env->background_color
                                                                         : Color(0.3f, 0.3f, 0.3f, 1.0f);
+  const PanoramaSkyMaterial* sky_mat = env && env->background_mode == Environment::BG_SKY && env->sky
+                                           ? dynamic_cast<const PanoramaSkyMaterial*>(env->sky->sky_material.get())
+                                           : nullptr;
+  // Textures upload before the shadow map exists: one read from a file frees its decoded pixels
+  // once uploaded, so the peak never holds those pixels, their GPU copy and the map at once.
+  for (const auto* items : {&scene.opaque, &scene.transparent})
+    for (const DrawItem& item : *items)
+      if (item.material && item.material->albedo_texture) item.material->albedo_texture->get_gl_texture();
+  if (sky_mat && sky_mat->panorama) sky_mat->panorama->get_gl_texture();
   glm::mat4 light_vp(1.0f);
   bool shadows = cam && scene.sun && scene.sun->shadow_enabled;
   if (shadows)
@@ -558,9 +567,6 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
     _draw_items(mesh, scene.opaque, scene, false, stats);
 
     // The sky after the opaque surfaces, at the far plane: only pixels nothing covers shade it.
-    const PanoramaSkyMaterial* sky_mat = env && env->background_mode == Environment::BG_SKY && env->sky
-                                             ? dynamic_cast<const PanoramaSkyMaterial*>(env->sky->sky_material.get())
-                                             : nullptr;
     GLuint pano = sky_mat && sky_mat->panorama ? sky_mat->panorama->get_gl_texture() : 0;
     scene.sky_texture = pano;
     if (pano) {

@@ -32,10 +32,8 @@ uint8_t to_byte(float v) { return uint8_t(clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 
 std::shared_ptr<Resource> load_texture_resource(const std::string& file_path, const std::string& resource_path,
                                                 std::string& error) {
-  auto image = Image::load_from_file(file_path, error);
-  if (!image) return nullptr;
-  auto tex = Texture2D::create_from_image(std::move(image));
-  tex->set_path(resource_path);
+  auto tex = Texture2D::load_from_file(file_path, error);
+  if (tex) tex->set_path(resource_path);
   return tex;
 }
 
@@ -85,7 +83,9 @@ namespace {
 // through its blit path, which costs a shader compile and far more than this loop.
 void upload_mip_chain(int width, int height, const uint8_t* pixels) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  std::vector<uint8_t> above(pixels, pixels + size_t(width) * size_t(height) * 4), below;
+  // Level 1 reads the image itself; each later level reads the one built before it.
+  const uint8_t* above = pixels;
+  std::vector<uint8_t> below, previous;
   for (int level = 1; width > 1 || height > 1; ++level) {
     const int next_width = std::max(1, width / 2), next_height = std::max(1, height / 2);
     below.resize(size_t(next_width) * size_t(next_height) * 4);
@@ -101,7 +101,8 @@ void upload_mip_chain(int width, int height, const uint8_t* pixels) {
       }
     }
     glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, next_width, next_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
-    above.swap(below);
+    previous.swap(below);
+    above = previous.data();
     width = next_width;
     height = next_height;
   }
@@ -294,32 +295,49 @@ std::shared_ptr<Texture2D> Texture2D::create_from_image(std::shared_ptr<Image> i
 
 std::shared_ptr<Texture2D> Texture2D::load_from_file(const std::string& file_path) {
   std::string error;
+  auto tex = load_from_file(file_path, error);
+  if (!tex) log_error("%s", error);
+  return tex;
+}
+
+std::shared_ptr<Texture2D> Texture2D::load_from_file(const std::string& file_path, std::string& error) {
   auto image = Image::load_from_file(file_path, error);
-  if (!image) {
-    log_error("%s", error);
-    return nullptr;
-  }
-  return create_from_image(std::move(image));
+  if (!image) return nullptr;
+  auto tex = create_from_image(std::move(image));
+  tex->_source_file = file_path;
+  return tex;
 }
 
 void Texture2D::set_image(std::shared_ptr<Image> image) {
   _image = std::move(image);
+  _source_file.clear();
+  _width = _image ? _image->get_width() : 0;
+  _height = _image ? _image->get_height() : 0;
   _gl_dirty = true;
 }
 
+std::shared_ptr<Image> Texture2D::get_image() const {
+  if (_image || _source_file.empty()) return _image;
+  std::string error;
+  auto image = Image::load_from_file(_source_file, error);
+  if (!image) log_error("Texture %s: %s", _source_file, error);
+  return image;
+}
+
 unsigned int Texture2D::get_gl_texture() {
-  if (!gl_context::is_current() || !_image || _image->is_empty()) return 0;
+  if (!gl_context::is_current() || _width <= 0 || _height <= 0) return 0;
   if (_gl_texture && _gl_context_generation != gl_context::generation()) _gl_texture = 0;  // context was replaced
   if (_gl_texture && !_gl_dirty) return _gl_texture;
+  std::shared_ptr<Image> image = get_image();
+  if (!image || image->get_width() != _width || image->get_height() != _height) return 0;
   if (!_gl_texture) glGenTextures(1, &_gl_texture);
   _gl_context_generation = gl_context::generation();
   glBindTexture(GL_TEXTURE_2D, _gl_texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (filter) {
-    upload_mip_chain(_image->get_width(), _image->get_height(), _image->get_data().data());
+    upload_mip_chain(_width, _height, image->get_data().data());
   } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, _image->get_width(), _image->get_height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 _image->get_data().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, _width, _height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->get_data().data());
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);
@@ -327,6 +345,8 @@ unsigned int Texture2D::get_gl_texture() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   _gl_dirty = false;
+  // The file can give the pixels back: keep only the GPU copy.
+  if (!_source_file.empty()) _image.reset();
   return _gl_texture;
 }
 
@@ -336,6 +356,9 @@ std::shared_ptr<Resource> Texture2D::duplicate() const {
   copy->filter = filter;
   copy->repeat = repeat;
   copy->_image = _image;
+  copy->_source_file = _source_file;
+  copy->_width = _width;
+  copy->_height = _height;
   return copy;
 }
 

@@ -11,7 +11,7 @@
 
 namespace qv {
 
-/// An RGBA8 image in rows from the top; the CPU copy always stays available.
+/// An RGBA8 image in rows from the top, in CPU memory.
 class Image : public Resource {
   QV_CLASS(Image, Resource)
 
@@ -54,7 +54,9 @@ class Image : public Resource {
 };
 
 /// A 2D texture: an image plus its GPU copy, uploaded on first use by a renderer on the main
-/// thread. Loading a .png/.jpg resource path yields one (decoded on the loader thread).
+/// thread. Loading a .png/.jpg resource path yields one (decoded on the loader thread). A texture
+/// read from a file lets its pixels go once uploaded and decodes the file again when they are
+/// asked for (`get_image`, or an upload into a new context).
 class Texture2D : public Resource {
   QV_CLASS(Texture2D, Resource)
 
@@ -70,12 +72,16 @@ class Texture2D : public Resource {
   /// Loads a .png/.jpg file directly (not through the resource cache); null with one error
   /// naming the file when it is missing or malformed.
   static std::shared_ptr<Texture2D> load_from_file(const std::string& file_path);
+  /// The same, with the reason in `error` instead of the log.
+  static std::shared_ptr<Texture2D> load_from_file(const std::string& file_path, std::string& error);
 
-  int get_width() const { return _image ? _image->get_width() : 0; }
-  int get_height() const { return _image ? _image->get_height() : 0; }
+  int get_width() const { return _width; }
+  int get_height() const { return _height; }
   Vector2 get_size() const { return Vector2(float(get_width()), float(get_height())); }
-  const std::shared_ptr<Image>& get_image() const { return _image; }
-  /// Replaces the pixels; the GPU copy is refreshed at its next use.
+  /// The pixels, decoded from the texture's file again when only its GPU copy is kept (null when
+  /// that file can no longer be read).
+  std::shared_ptr<Image> get_image() const;
+  /// Replaces the pixels; the GPU copy is refreshed at its next use. They stay in memory.
   void set_image(std::shared_ptr<Image> image);
   /// The GL texture name, uploading the image first when needed. Main thread, with the GL
   /// context current; 0 without an image or without a GL context.
@@ -83,7 +89,10 @@ class Texture2D : public Resource {
   std::shared_ptr<Resource> duplicate() const override;
 
  private:
-  std::shared_ptr<Image> _image;
+  std::shared_ptr<Image> _image;  ///< null once uploaded when `_source_file` can give it back
+  std::string _source_file;       ///< the file the pixels were decoded from; empty when made in code
+  int _width = 0;
+  int _height = 0;
   unsigned int _gl_texture = 0;
   uint64_t _gl_context_generation = 0;
   bool _gl_dirty = true;
