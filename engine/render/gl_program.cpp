@@ -37,6 +37,9 @@ GLuint link_program(const std::string& vs, const std::string& fs, const char* la
   glAttachShader(p, v);
   glAttachShader(p, f);
   glLinkProgram(p);
+  // Detached, the stages are freed now: an attached stage keeps its compiled form alive.
+  glDetachShader(p, v);
+  glDetachShader(p, f);
   glDeleteShader(v);
   glDeleteShader(f);
   GLint ok = 0;
