@@ -21,6 +21,15 @@ struct Vertex {
   float weights[4];
 };
 
+/// The optional streams of a vertex buffer; a stream left out reads as a constant (white, no
+/// bones, no weights), which `draw_surface` sets before drawing.
+struct VertexStreams {
+  bool colors = true;
+  bool skin = true;  ///< bones and weights
+  /// Bytes per vertex: `Vertex` with the streams left out taken away.
+  int stride() const { return int(sizeof(Vertex)) - (colors ? 0 : 16) - (skin ? 0 : 32); }
+};
+
 /// The GPU copy of a mesh: one vertex array per surface.
 struct GLMesh : MeshGpuData {
   struct Surface {
@@ -28,6 +37,7 @@ struct GLMesh : MeshGpuData {
     GLsizei count = 0;
     bool indexed = false;
     bool skinned = false;
+    VertexStreams streams;
   };
   uint64_t version = 0;
   uint64_t context_generation = 0;
@@ -46,8 +56,9 @@ struct GLMesh : MeshGpuData {
   }
 };
 
-/// Declares the Vertex attributes (0 position .. 5 weights) on the bound vertex array.
-void set_vertex_layout();
+/// Declares the Vertex attributes (0 position .. 5 weights) on the bound vertex array: packed
+/// without the streams `streams` leaves out, which stay disabled.
+void set_vertex_layout(VertexStreams streams = {});
 /// The mesh's GPU copy, uploaded again when the mesh changed or the context was replaced.
 GLMesh* upload_mesh(const Mesh& mesh);
 void draw_surface(const GLMesh::Surface& s);
