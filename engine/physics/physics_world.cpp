@@ -151,8 +151,21 @@ struct PhysicsWorld::AreaPairs : btOverlappingPairCallback {
   }
 };
 
+namespace {
+
+/// Pools sized for a level's few hundred contact pairs; Bullet allocates past them when a world
+/// needs more. The default 4096 of each is 4 MB, all written when the pools are set up.
+btDefaultCollisionConstructionInfo pool_sizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
+}  // namespace
+
 struct PhysicsWorld::Impl {
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{pool_sizes()};
   BodyPairDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
