@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/core/class_registry.h"
 #include "engine/core/display_server.h"
@@ -131,6 +134,12 @@ Application::~Application() = default;
 bool Application::boot() {
   if (_booted) return _boot_ok;
   _booted = true;
+#if defined(__GLIBC__)
+  // Blocks from 256 KB up (decoded images, and with software GL every texture and buffer) are
+  // mapped on their own, so freeing one gives its memory back. glibc would otherwise raise that
+  // threshold past the largest block freed so far and keep such blocks in the heap.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
 
   std::string error;
   std::string project_path = _data_roots.front() + "/project.json";
