@@ -150,6 +150,11 @@ bool Application::boot() {
   }
   Vector2i size = _options.size.x > 0 ? _options.size : project->window_size;
 
+  auto resources = std::make_unique<ResourceLoader>();
+  resources->set_data_roots(_data_roots);
+  const std::string first_scene = _first_scene_path(*project);
+  bool first_scene_requested = false;
+
   // The display first: whether it opens decides whether this run is headless.
   std::unique_ptr<DisplayServer> display;
   _headless = _options.headless;
@@ -157,6 +162,10 @@ bool Application::boot() {
     SdlDisplayOptions display_options;
     display_options.size = size;
     display_options.title = project->application_name;
+    // The first scene decodes on the loader's thread while the window and GL context open.
+    display_options.video_started = [&] {
+      first_scene_requested = !first_scene.empty() && resources->load_threaded_request(first_scene);
+    };
     auto sdl = std::make_unique<SdlDisplayServer>(display_options);
     if (sdl->ok()) {
       display = std::move(sdl);
@@ -180,12 +189,10 @@ bool Application::boot() {
   tree_options.project = project;
   tree_options.os = std::move(os);
   tree_options.display = std::move(display);
+  tree_options.resources = std::move(resources);
   _tree = std::make_unique<SceneTree>(std::move(tree_options));
   SceneTree& tree = *_tree;
-  if (!_options.data_dir.empty()) {
-    tree.resources().set_data_roots(_data_roots);
-    tree.translation().load_folder(_options.data_dir + "/translations");
-  }
+  if (!_options.data_dir.empty()) tree.translation().load_folder(_options.data_dir + "/translations");
   tree.translation().set_locale(locale_from_environment(tree.os()));
 
   install_render(tree, !_headless);
@@ -193,8 +200,12 @@ bool Application::boot() {
   install_audio(tree, !_headless);
 
   _boot_services();
-  _boot_ok = _load_first_scene();
+  _boot_ok = _load_first_scene(first_scene, first_scene_requested);
   return _boot_ok;
+}
+
+std::string Application::_first_scene_path(const ProjectSettings& project) const {
+  return !_options.scene.empty() ? _options.scene : project.main_scene;
 }
 
 void Application::_boot_services() {
@@ -226,11 +237,11 @@ void Application::_boot_services() {
   }
 }
 
-bool Application::_load_first_scene() {
+bool Application::_load_first_scene(const std::string& path, bool requested) {
   SceneTree& tree = *_tree;
-  std::string path = !_options.scene.empty() ? _options.scene : tree.project().main_scene;
   if (path.empty()) return true;  // no main scene: an empty tree with the services
-  auto scene = tree.resources().load_as<SceneResource>(path);
+  std::shared_ptr<Resource> loaded = requested ? tree.resources().load_threaded_get(path) : tree.resources().load(path);
+  auto scene = std::dynamic_pointer_cast<SceneResource>(loaded);
   std::unique_ptr<Node> root = scene ? scene->instantiate() : nullptr;
   if (!root) {
     log_error("The first scene %s could not be loaded.", path);

@@ -11,6 +11,7 @@
 
 namespace qv {
 
+class ProjectSettings;
 class SceneTree;
 
 /// What the command line asks of a run.
@@ -52,7 +53,9 @@ class Application {
 
  private:
   void _boot_services();
-  bool _load_first_scene();
+  std::string _first_scene_path(const ProjectSettings& project) const;
+  /// Takes the first scene from the loader's thread when it was requested there, else loads it.
+  bool _load_first_scene(const std::string& path, bool requested);
   void _run_fixed();
   void _run_real_time();
 

@@ -19,11 +19,12 @@ SceneTree::SceneTree(SceneTreeOptions options)
       _display(options.display ? std::move(options.display) : std::make_unique<HeadlessDisplayServer>()),
       _input(std::make_unique<Input>(*this)),
       _translation(std::make_unique<TranslationServer>()),
-      _resources(std::make_unique<ResourceLoader>()),
+      _resources(options.resources ? std::move(options.resources) : std::make_unique<ResourceLoader>()),
       _root(std::make_unique<Viewport>()) {
   _physics_rate = std::max(1, _project->physics_ticks_per_second);
-  _resources->set_data_roots(default_data_roots());
-  for (const std::string& data_root : _resources->get_data_roots()) _translation->load_folder(data_root + "/translations");
+  const std::vector<std::string> data_roots = default_data_roots();
+  if (_resources->get_data_roots().empty()) _resources->set_data_roots(data_roots);
+  for (const std::string& data_root : data_roots) _translation->load_folder(data_root + "/translations");
   _project->apply_input_map(_input->map());
   _translation->locale_changed.connect(nullptr, [this] { propagate_notification(Node::NOTIFICATION_TRANSLATION_CHANGED); });
   _root->set_name("root");

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "engine/core/node.h"
+#include "engine/core/resource.h"
 #include "engine/core/signal.h"
 #include "engine/core/tree_extension.h"
 #include "engine/core/viewport.h"
@@ -47,7 +48,6 @@ class Input;
 class InputEvent;
 class OS;
 class ProjectSettings;
-class ResourceLoader;
 class TranslationServer;
 
 /// A one-shot timer of the tree, bound to a node: freeing the node cancels it.
@@ -76,6 +76,9 @@ struct SceneTreeOptions {
   std::shared_ptr<ProjectSettings> project;  ///< Null: defaults (60 Hz physics, no actions).
   std::unique_ptr<OS> os;                    ///< Null: an OS with no feature tags and real ticks.
   std::unique_ptr<DisplayServer> display;    ///< Null: headless.
+  /// Null: a new loader. A loader without data folders gets the default ones. A loader made
+  /// earlier may already be loading (the first scene, while the window opens).
+  std::unique_ptr<ResourceLoader> resources;
 };
 
 /// The tree of nodes, its services and extensions, and one iteration of the main loop.

@@ -68,6 +68,7 @@ SdlDisplayServer::SdlDisplayServer(const SdlDisplayOptions& options) {
     _shutdown();
     return;
   }
+  if (options.video_started) options.video_started();
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -2,6 +2,7 @@
 /// The desktop window: SDL2 with an OpenGL 3.3 core context, high-DPI aware, with keyboard,
 /// mouse, touch and gamepad input.
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -20,6 +21,10 @@ struct SdlDisplayOptions {
   bool vsync = true;
   bool resizable = true;
   bool hidden = false;  ///< No visible window (tests still get a drawable).
+  /// Runs once SDL's video has started, before the window and its GL context open (most of the
+  /// time): the place to start threads whose work overlaps them. SDL's start can fork (D-Bus
+  /// autolaunch), and a child forked while another thread allocates may hang in malloc.
+  std::function<void()> video_started;
 };
 
 /// The SDL2 window with its GL 3.3 core context and input.

@@ -207,10 +207,30 @@ TEST_F(AppFixture, AMissingProjectOrFirstSceneFailsTheRun) {
     EXPECT_TRUE(log.contains("project.json")) << testing::PrintToString(log.errors());
   }
   write_project("[]", "scenes/not_there");
-  LogCapture log;
-  Application app(headless(1));
-  EXPECT_EQ(app.run(), 1);
-  EXPECT_TRUE(log.contains("scenes/not_there"));
+  {
+    LogCapture log;
+    Application app(headless(1));
+    EXPECT_EQ(app.run(), 1);
+    EXPECT_TRUE(log.contains("scenes/not_there"));
+  }
+  // A first scene that exists but cannot be built (a windowed run loads it while the window
+  // opens): its reason is reported once.
+  write("scenes/broken.scene.json", R"({"root": {"name": "Level", "type": "NoSuchType"}})");
+  write_project("[]", "scenes/broken");
+  for (bool windowed : {false, true}) {
+    if (windowed && !test::XvfbSession::ensure()) continue;
+    SCOPED_TRACE(windowed ? "windowed" : "headless");
+    AppOptions o = headless(1);
+    o.headless = !windowed;
+    o.size = {160, 120};
+    LogCapture log;
+    Application app(o);
+    EXPECT_EQ(app.run(), 1);
+    size_t reasons = 0;
+    for (const std::string& e : log.errors()) reasons += e.find("NoSuchType") != std::string::npos;
+    EXPECT_EQ(reasons, 1u) << testing::PrintToString(log.errors());
+    EXPECT_TRUE(log.contains("The first scene scenes/broken could not be loaded"));
+  }
 }
 
 TEST_F(AppFixture, WithoutADisplayTheAppFallsBackToHeadlessWithOneWarning) {

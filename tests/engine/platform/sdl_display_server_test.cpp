@@ -47,8 +47,20 @@ class SdlDisplayServerTest : public ::testing::Test {
 };
 
 TEST_F(SdlDisplayServerTest, OpensAWindowWithAGl33CoreContext) {
-  SdlDisplayServer display({.size = {640, 360}, .vsync = false, .hidden = true});
+  // The start hook runs once, with SDL's video up and before any window or context exists.
+  int started = 0;
+  bool video_up = false, window_before = true, context_before = true;
+  SdlDisplayServer display({.size = {640, 360}, .vsync = false, .hidden = true, .video_started = [&] {
+                              ++started;
+                              video_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+                              window_before = SDL_GL_GetCurrentWindow() != nullptr;
+                              context_before = SDL_GL_GetCurrentContext() != nullptr;
+                            }});
   ASSERT_TRUE(display.ok()) << display.error();
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(video_up);
+  EXPECT_FALSE(window_before);
+  EXPECT_FALSE(context_before);
   EXPECT_TRUE(display.has_window());
   EXPECT_EQ(display.get_name(), "x11");
   EXPECT_GE(epoxy_gl_version(), 33);
@@ -130,8 +142,10 @@ TEST(SdlDisplayServerNoDisplayTest, FailsCleanlyWithAMessage) {
   ScopedEnv driver("SDL_VIDEODRIVER", "x11");
   ScopedEnv display_var("DISPLAY", ":4713");
   ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-  SdlDisplayServer display;
+  bool started = false;
+  SdlDisplayServer display({.video_started = [&] { started = true; }});
   EXPECT_FALSE(display.ok());
+  EXPECT_FALSE(started);
   EXPECT_FALSE(display.has_window());
   EXPECT_FALSE(display.error().empty());
   // Still safe to use: events and presents do nothing.
