@@ -72,14 +72,15 @@ class BareDraw {
  public:
   bool init() {
     const std::string common = std::string("#version 330 core\n") + gl_shaders::kCommonFragment;
-    bool ok = _depth.build(gl_shaders::kMeshVertex, gl_shaders::kDepthFragment, "bare shadow") &&
+    bool ok = _depth.build(gl_shaders::mesh_vertex(false), gl_shaders::kDepthFragment, "bare shadow") &&
+              _depth_skinned.build(gl_shaders::mesh_vertex(true), gl_shaders::kDepthFragment, "bare shadow") &&
               _sky.build(gl_shaders::kSkyVertex, common + gl_shaders::kSkyFragment, "bare sky") &&
               _blit.build(gl_shaders::kFullscreenVertex, gl_shaders::kBlitFragment, "bare upscale");
     glGenVertexArrays(1, &_empty_vao);
     return ok;
   }
   ~BareDraw() {
-    for (gl_render::Program* p : {&_mesh, &_depth, &_sky, &_blit}) p->destroy();
+    for (gl_render::Program* p : {&_mesh, &_mesh_skinned, &_depth, &_depth_skinned, &_sky, &_blit}) p->destroy();
     glDeleteVertexArrays(1, &_empty_vao);
     _release_targets();
   }
@@ -87,7 +88,7 @@ class BareDraw {
   /// Takes the surfaces of the frame just drawn (untimed).
   void capture(const gl_render::FrameScene& frame) {
     _frame = &frame;
-    auto flatten = [](const std::vector<gl_render::DrawItem>& items, std::vector<Item>& out) {
+    auto flatten = [&frame](const std::vector<gl_render::DrawItem>& items, std::vector<Item>& out) {
       out.clear();
       for (const auto& item : items) {
         gl_render::GLMesh* gm = gl_render::upload_mesh(*item.mesh);
@@ -97,6 +98,7 @@ class BareDraw {
         it.surface = gm->surfaces[size_t(item.surface)];
         it.model = item.model;
         it.normal = glm::mat3(glm::transpose(glm::inverse(item.model)));
+        if (item.bones_index >= 0 && it.surface.skinned) it.bones = frame.bone_sets[size_t(item.bones_index)].data();
         if (m) {
           it.albedo = m->albedo_color.to_vec4();
           it.texture = m->albedo_texture ? m->albedo_texture->get_gl_texture() : 0;
@@ -110,7 +112,10 @@ class BareDraw {
     const bool omni_lights = !frame.omnis.empty(), sun_shadow = frame.shadow_map_size > 0;
     if (!_mesh.id() || omni_lights != _omni_lights || sun_shadow != _sun_shadow) {
       _mesh.destroy();
-      _mesh.build(gl_shaders::kMeshVertex, gl_shaders::mesh_fragment(omni_lights, sun_shadow), "bare mesh");
+      _mesh_skinned.destroy();
+      _mesh.build(gl_shaders::mesh_vertex(false), gl_shaders::mesh_fragment(omni_lights, sun_shadow), "bare mesh");
+      _mesh_skinned.build(gl_shaders::mesh_vertex(true), gl_shaders::mesh_fragment(omni_lights, sun_shadow),
+                          "bare mesh");
       _omni_lights = omni_lights;
       _sun_shadow = sun_shadow;
     }
@@ -146,18 +151,20 @@ class BareDraw {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
-    glUseProgram(_mesh.id());
-    _mesh.set("u_view_proj", f.view_proj);
-    _mesh.set("u_exposure", 1.0f);
-    _mesh.set("u_ambient", glm::vec3(0.3f));
-    _mesh.set("u_has_sun", f.sun != nullptr);
-    _mesh.set("u_sun_direction", glm::normalize(glm::vec3(0.3f, -1.0f, -0.4f)));
-    _mesh.set("u_sun_color", glm::vec3(1.0f));
-    _mesh.set("u_light_view_proj", f.light_view_proj);
-    _mesh.set("u_shadow_texel", f.shadow_map_size > 0 ? 1.0f / float(f.shadow_map_size) : 0.0f);
-    _mesh.set("u_shadow_map", 1);
-    _mesh.set("u_omni_count", int(f.omnis.size()));
-    _mesh.set("u_uv_scale", glm::vec2(1.0f));
+    for (gl_render::Program* p : {&_mesh_skinned, &_mesh}) {
+      glUseProgram(p->id());
+      p->set("u_view_proj", f.view_proj);
+      p->set("u_exposure", 1.0f);
+      p->set("u_ambient", glm::vec3(0.3f));
+      p->set("u_has_sun", f.sun != nullptr);
+      p->set("u_sun_direction", glm::normalize(glm::vec3(0.3f, -1.0f, -0.4f)));
+      p->set("u_sun_color", glm::vec3(1.0f));
+      p->set("u_light_view_proj", f.light_view_proj);
+      p->set("u_shadow_texel", f.shadow_map_size > 0 ? 1.0f / float(f.shadow_map_size) : 0.0f);
+      p->set("u_shadow_map", 1);
+      p->set("u_omni_count", int(f.omnis.size()));
+      p->set("u_uv_scale", glm::vec2(1.0f));
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, _shadow_texture);
     glActiveTexture(GL_TEXTURE0);
@@ -174,7 +181,6 @@ class BareDraw {
       glDrawArrays(GL_TRIANGLES, 0, 3);
       glDepthMask(GL_TRUE);
       glEnable(GL_CULL_FACE);
-      glUseProgram(_mesh.id());
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -211,6 +217,7 @@ class BareDraw {
     glm::vec3 emission{0.0f};
     GLuint texture = 0;
     bool unshaded = false;
+    const glm::mat4* bones = nullptr;  // the skinning matrices of a posed surface
   };
 
   /// Binds `fbo` for depth-only drawing from the light.
@@ -220,12 +227,22 @@ class BareDraw {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    glUseProgram(_depth.id());
-    _depth.set("u_view_proj", _frame->light_view_proj);
+    for (gl_render::Program* p : {&_depth_skinned, &_depth}) {
+      glUseProgram(p->id());
+      p->set("u_view_proj", _frame->light_view_proj);
+    }
+  }
+  /// Binds the rigid or the skinned variant of `rigid` for `it`, with its bones.
+  static gl_render::Program& _use(gl_render::Program& rigid, gl_render::Program& skinned, const Item& it) {
+    gl_render::Program& p = it.bones ? skinned : rigid;
+    glUseProgram(p.id());
+    if (it.bones)
+      glUniformMatrix4fv(p.loc("u_bones"), gl_render::kMaxBones, GL_FALSE, glm::value_ptr(it.bones[0]));
+    return p;
   }
   void _draw_casters(const std::vector<Item>& casters) {
     for (const Item& it : casters) {
-      _depth.set("u_model", it.model);
+      _use(_depth, _depth_skinned, it).set("u_model", it.model);
       gl_render::draw_surface(it.surface);
     }
   }
@@ -238,14 +255,18 @@ class BareDraw {
   }
 
   void _draw_list(const std::vector<Item>& items, bool blend) {
-    _mesh.set("u_blend", blend);
+    for (gl_render::Program* p : {&_mesh_skinned, &_mesh}) {
+      glUseProgram(p->id());
+      p->set("u_blend", blend);
+    }
     for (const Item& it : items) {
-      _mesh.set("u_model", it.model);
-      _mesh.set("u_normal_matrix", it.normal);
-      _mesh.set("u_albedo", it.albedo);
-      _mesh.set("u_emission", it.emission);
-      _mesh.set("u_unshaded", it.unshaded);
-      _mesh.set("u_has_texture", it.texture != 0);
+      gl_render::Program& mesh = _use(_mesh, _mesh_skinned, it);
+      mesh.set("u_model", it.model);
+      mesh.set("u_normal_matrix", it.normal);
+      mesh.set("u_albedo", it.albedo);
+      mesh.set("u_emission", it.emission);
+      mesh.set("u_unshaded", it.unshaded);
+      mesh.set("u_has_texture", it.texture != 0);
       glBindTexture(GL_TEXTURE_2D, it.texture);
       gl_render::draw_surface(it.surface);
     }
@@ -310,7 +331,7 @@ class BareDraw {
     _scene_color = _shadow_texture = _layer_texture = _scene_depth = _msaa_color = _msaa_depth = 0;
   }
 
-  gl_render::Program _mesh, _depth, _sky, _blit;
+  gl_render::Program _mesh, _mesh_skinned, _depth, _depth_skinned, _sky, _blit;
   bool _omni_lights = false, _sun_shadow = false;
   GLuint _empty_vao = 0;
   GLuint _scene_fbo = 0, _scene_color = 0, _scene_depth = 0, _shadow_fbo = 0, _shadow_texture = 0;

@@ -45,10 +45,17 @@ int gl_render::shadow_map_size(glm::ivec2 target, int max_size) {
   return std::min(std::max(fit, kMinShadowMapSize), std::max(max_size, 64));
 }
 
-gl_render::Program* RenderServer::GL::mesh_program(bool omni_lights, bool sun_shadow) {
-  Program& p = mesh_variants[size_t(omni_lights) * 2 + size_t(sun_shadow)];
-  if (!p.id() && !p.build(gl_shaders::kMeshVertex, gl_shaders::mesh_fragment(omni_lights, sun_shadow), "mesh"))
+gl_render::Program* RenderServer::GL::mesh_program(bool omni_lights, bool sun_shadow, bool skinned) {
+  Program& p = mesh_variants[size_t(omni_lights) * 4 + size_t(sun_shadow) * 2 + size_t(skinned)];
+  if (!p.id() &&
+      !p.build(gl_shaders::mesh_vertex(skinned), gl_shaders::mesh_fragment(omni_lights, sun_shadow), "mesh"))
     return nullptr;
+  return &p;
+}
+
+gl_render::Program* RenderServer::GL::depth_program(bool skinned) {
+  Program& p = depth_variants[size_t(skinned)];
+  if (!p.id() && !p.build(gl_shaders::mesh_vertex(skinned), gl_shaders::kDepthFragment, "shadow")) return nullptr;
   return &p;
 }
 
@@ -62,7 +69,7 @@ bool gl_render::is_software_renderer(std::string_view gl_renderer) {
 bool RenderServer::GL::init() {
   const std::string common = std::string("#version 330 core\n") + gl_shaders::kCommonFragment;
   // The sunlit variant every stadium draws is built now, the others when a frame needs them.
-  ok = mesh_program(false, true) && depth.build(gl_shaders::kMeshVertex, gl_shaders::kDepthFragment, "shadow") &&
+  ok = mesh_program(false, true, false) && depth_program(false) &&
        sky.build(gl_shaders::kSkyVertex, common + gl_shaders::kSkyFragment, "sky") &&
        blit.build(gl_shaders::kFullscreenVertex, gl_shaders::kBlitFragment, "upscale") &&
        particles.build(gl_shaders::kParticleVertex, common + gl_shaders::kParticleFragment, "particle");
@@ -107,8 +114,9 @@ bool RenderServer::GL::init() {
 
 void RenderServer::GL::destroy() {
   if (!gl_context::is_current() || context_generation != gl_context::generation()) return;
-  for (Program* p : {&depth, &sky, &blit, &particles}) p->destroy();
+  for (Program* p : {&sky, &blit, &particles}) p->destroy();
   for (Program& p : mesh_variants) p.destroy();
+  for (Program& p : depth_variants) p.destroy();
   glDeleteVertexArrays(1, &empty_vao);
   glDeleteVertexArrays(1, &quad_vao);
   glDeleteBuffers(1, &quad_vbo);
@@ -271,9 +279,16 @@ glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& vie
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
-  glUseProgram(depth.id());
-  depth.set("u_view_proj", light_vp);
-  depth.set("u_uv_scale", glm::vec2(1.0f));
+  for (bool skinned : {false, true}) {
+    if (skinned && std::none_of(scene.casters.begin(), scene.casters.end(),
+                                [](const DrawItem& item) { return item.bones_index >= 0; }))
+      continue;
+    if (Program* depth = depth_program(skinned)) {
+      glUseProgram(depth->id());
+      depth->set("u_view_proj", light_vp);
+      depth->set("u_uv_scale", glm::vec2(1.0f));
+    }
+  }
   // A caster is drawn when it lies in the map and its shadow, swept along the light, can reach the
   // view (every surface in view that the map covers samples it, past the shadow distance too).
   Frustum light_frustum = Frustum::from(light_vp);
@@ -338,32 +353,39 @@ glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& vie
 }
 
 void RenderServer::GL::_draw_casters(const std::vector<DrawItem>& casters, FrameScene& scene, RenderStats& stats) {
+  Program* rigid = depth_program(false);
+  GLuint bound = 0;
   for (const DrawItem& item : casters) {
     GLMesh* gm = upload_mesh(*item.mesh);
     if (item.surface >= int(gm->surfaces.size())) continue;
-    depth.set("u_model", item.model);
-    depth.set("u_normal_matrix", glm::mat3(1.0f));
-    bool skinned = item.bones_index >= 0 && gm->surfaces[size_t(item.surface)].skinned;
-    depth.set("u_skinned", skinned);
+    const bool skinned_surface = item.bones_index >= 0 && gm->surfaces[size_t(item.surface)].skinned;
+    Program* depth = skinned_surface ? depth_program(true) : nullptr;
+    const bool skinned = depth != nullptr;
+    if (!depth) depth = rigid;
+    if (!depth) continue;
+    if (depth->id() != bound) glUseProgram(bound = depth->id());
+    depth->set("u_model", item.model);
     if (skinned)
-      glUniformMatrix4fv(depth.loc("u_bones"), kMaxBones, GL_FALSE,
+      glUniformMatrix4fv(depth->loc("u_bones"), kMaxBones, GL_FALSE,
                          glm::value_ptr(scene.bone_sets[size_t(item.bones_index)][0]));
     draw_surface(gm->surfaces[size_t(item.surface)]);
     ++stats.draw_calls;
   }
 }
 
-void RenderServer::GL::_draw_items(Program& mesh, const std::vector<DrawItem>& items, FrameScene& scene, bool blend,
-                                   RenderStats& stats) {
+void RenderServer::GL::_draw_items(Program& rigid, Program* skinned_program, const std::vector<DrawItem>& items,
+                                   FrameScene& scene, bool blend, RenderStats& stats) {
+  GLuint bound = 0;
   for (const DrawItem& item : items) {
     GLMesh* gm = upload_mesh(*item.mesh);
     if (item.surface >= int(gm->surfaces.size())) continue;
+    const bool skinned = skinned_program && item.bones_index >= 0 && gm->surfaces[size_t(item.surface)].skinned;
+    Program& mesh = skinned ? *skinned_program : rigid;
+    if (mesh.id() != bound) glUseProgram(bound = mesh.id());
     _set_material(mesh, item.material, blend);
     _apply_cull(item.material, item.model);
     mesh.set("u_model", item.model);
     mesh.set("u_normal_matrix", glm::mat3(glm::transpose(glm::inverse(item.model))));
-    bool skinned = item.bones_index >= 0 && gm->surfaces[size_t(item.surface)].skinned;
-    mesh.set("u_skinned", skinned);
     if (skinned)
       glUniformMatrix4fv(mesh.loc("u_bones"), kMaxBones, GL_FALSE,
                          glm::value_ptr(scene.bone_sets[size_t(item.bones_index)][0]));
@@ -522,49 +544,59 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
   glClearColor(bg.r * bg_energy, bg.g * bg_energy, bg.b * bg_energy, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  Program* lit = cam ? mesh_program(!scene.omnis.empty(), shadows) : nullptr;
+  const bool omni_lights = !scene.omnis.empty();
+  Program* lit = cam ? mesh_program(omni_lights, shadows, false) : nullptr;
+  auto posed = [](const DrawItem& item) { return item.bones_index >= 0; };
+  Program* lit_skinned = lit && (std::any_of(scene.opaque.begin(), scene.opaque.end(), posed) ||
+                                 std::any_of(scene.transparent.begin(), scene.transparent.end(), posed))
+                             ? mesh_program(omni_lights, shadows, true)
+                             : nullptr;
   if (lit) {
     Program& mesh = *lit;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glUseProgram(mesh.id());
-    _set_environment_uniforms(mesh, scene);
-    mesh.set("u_view_proj", view_proj);
-    mesh.set("u_camera_position", glm::vec3(glm::inverse(view)[3]));
-    glm::vec3 ambient = env ? rgb(env->ambient_light_color, env->ambient_light_energy) : glm::vec3(0.25f);
-    mesh.set("u_ambient", ambient);
-    mesh.set("u_has_sun", scene.sun != nullptr);
-    if (scene.sun) {
-      mesh.set("u_sun_direction", -glm::normalize(scene.sun->get_global_transform().basis[2]));
-      mesh.set("u_sun_color", rgb(scene.sun->light_color, scene.sun->light_energy));
-    }
-    mesh.set("u_light_view_proj", light_vp);
+    const glm::vec3 camera_position = glm::vec3(glm::inverse(view)[3]);
+    const glm::vec3 ambient = env ? rgb(env->ambient_light_color, env->ambient_light_energy) : glm::vec3(0.25f);
     // Offsets of about one shadow texel keep lit surfaces from shadowing themselves.
-    float normal_offset = std::max(scene.sun ? scene.sun->shadow_bias : 0.0f, shadow_texel_world * 0.75f);
-    mesh.set("u_shadow_normal_offset", normal_offset);
-    mesh.set("u_shadow_depth_bias", shadow_texel_world / std::max(shadow_depth_range, 1e-3f));
-    mesh.set("u_shadow_texel", 1.0f / float(std::max(shadow_size, 1)));
-    mesh.set("u_albedo_texture", 0);
-    mesh.set("u_shadow_map", 1);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    glActiveTexture(GL_TEXTURE0);
+    const float normal_offset = std::max(scene.sun ? scene.sun->shadow_bias : 0.0f, shadow_texel_world * 0.75f);
     std::array<glm::vec4, kMaxOmniLights> omni_pos{}, omni_col{};
     for (size_t i = 0; i < scene.omnis.size(); ++i) {
       OmniLight3D* o = scene.omnis[i];
       omni_pos[i] = glm::vec4(o->get_global_position(), std::max(o->omni_range, 0.001f));
       omni_col[i] = glm::vec4(rgb(o->light_color, o->light_energy), o->omni_attenuation);
     }
-    mesh.set("u_omni_count", int(scene.omnis.size()));
-    glUniform4fv(mesh.loc("u_omni_position_range"), kMaxOmniLights, glm::value_ptr(omni_pos[0]));
-    glUniform4fv(mesh.loc("u_omni_color_attenuation"), kMaxOmniLights, glm::value_ptr(omni_col[0]));
+    for (Program* p : {lit_skinned, lit}) {
+      if (!p) continue;
+      glUseProgram(p->id());
+      _set_environment_uniforms(*p, scene);
+      p->set("u_view_proj", view_proj);
+      p->set("u_camera_position", camera_position);
+      p->set("u_ambient", ambient);
+      p->set("u_has_sun", scene.sun != nullptr);
+      if (scene.sun) {
+        p->set("u_sun_direction", -glm::normalize(scene.sun->get_global_transform().basis[2]));
+        p->set("u_sun_color", rgb(scene.sun->light_color, scene.sun->light_energy));
+      }
+      p->set("u_light_view_proj", light_vp);
+      p->set("u_shadow_normal_offset", normal_offset);
+      p->set("u_shadow_depth_bias", shadow_texel_world / std::max(shadow_depth_range, 1e-3f));
+      p->set("u_shadow_texel", 1.0f / float(std::max(shadow_size, 1)));
+      p->set("u_albedo_texture", 0);
+      p->set("u_shadow_map", 1);
+      p->set("u_omni_count", int(scene.omnis.size()));
+      glUniform4fv(p->loc("u_omni_position_range"), kMaxOmniLights, glm::value_ptr(omni_pos[0]));
+      glUniform4fv(p->loc("u_omni_color_attenuation"), kMaxOmniLights, glm::value_ptr(omni_col[0]));
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture);
+    glActiveTexture(GL_TEXTURE0);
     stats.omni_lights = int(scene.omnis.size());
 
     // Opaque: front to back so depth rejects hidden fragments early.
     std::sort(scene.opaque.begin(), scene.opaque.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
     glDisable(GL_BLEND);
-    _draw_items(mesh, scene.opaque, scene, false, stats);
+    _draw_items(mesh, lit_skinned, scene.opaque, scene, false, stats);
 
     // The sky after the opaque surfaces, at the far plane: only pixels nothing covers shade it.
     GLuint pano = sky_mat && sky_mat->panorama ? sky_mat->panorama->get_gl_texture() : 0;
@@ -583,7 +615,6 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
       glDrawArrays(GL_TRIANGLES, 0, 3);
       glDepthMask(GL_TRUE);
       ++stats.draw_calls;
-      glUseProgram(mesh.id());
     }
 
     // Transparent: back to front, blended, without depth writes.
@@ -592,7 +623,7 @@ void RenderServer::GL::draw_frame(SceneTree& tree, RenderStats& stats) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    _draw_items(mesh, scene.transparent, scene, true, stats);
+    _draw_items(mesh, lit_skinned, scene.transparent, scene, true, stats);
     glDepthMask(GL_TRUE);
 
     _draw_particles(scene, view_proj, view, stats);

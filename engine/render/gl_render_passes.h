@@ -30,9 +30,11 @@ class StandardMaterial3D;
 /// Owns every GL object of the renderer; made and destroyed with the renderer's context current.
 struct RenderServer::GL {
   bool ok = false;
-  gl_render::Program depth, sky, blit, particles;
-  /// The lit surface program per light set, by mesh_variant(); built on first use.
-  std::array<gl_render::Program, 4> mesh_variants;
+  gl_render::Program sky, blit, particles;
+  /// The lit surface programs per light set and skinning, and the shadow map's programs with and
+  /// without skinning; each built on first use.
+  std::array<gl_render::Program, 8> mesh_variants;
+  std::array<gl_render::Program, 2> depth_variants;
   GLuint empty_vao = 0;
   GLuint quad_vao = 0, quad_vbo = 0;
   GLuint instance_vbo = 0;
@@ -68,9 +70,11 @@ struct RenderServer::GL {
 
   /// Builds the programs, the billboard quad and the shadow map; false when a program fails.
   bool init();
-  /// The lit surface program for frames with or without omni lights and the sun's shadow, built
-  /// when first asked for; null when it does not build.
-  gl_render::Program* mesh_program(bool omni_lights, bool sun_shadow);
+  /// The lit surface program for frames with or without omni lights and the sun's shadow, for
+  /// skinned surfaces or all others, built when first asked for; null when it does not build.
+  gl_render::Program* mesh_program(bool omni_lights, bool sun_shadow, bool skinned);
+  /// The shadow map's depth-only program, with or without skinning; null when it does not build.
+  gl_render::Program* depth_program(bool skinned);
   /// Deletes every GL object, unless the context that made them is gone.
   void destroy();
   void release_scene_target();
@@ -90,7 +94,8 @@ struct RenderServer::GL {
                          int map_size, RenderStats& stats);
   void _draw_casters(const std::vector<gl_render::DrawItem>& casters, gl_render::FrameScene& scene,
                      RenderStats& stats);
-  void _draw_items(gl_render::Program& mesh, const std::vector<gl_render::DrawItem>& items,
+  /// Draws `items` with `rigid`, or `skinned` (when it built) for the surfaces a skeleton poses.
+  void _draw_items(gl_render::Program& rigid, gl_render::Program* skinned, const std::vector<gl_render::DrawItem>& items,
                    gl_render::FrameScene& scene, bool blend, RenderStats& stats);
   void _draw_particles(gl_render::FrameScene& scene, const glm::mat4& view_proj, const glm::mat4& view,
                        RenderStats& stats);

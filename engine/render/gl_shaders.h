@@ -34,19 +34,21 @@ vec3 tonemap(vec3 color) {
 }
 )";
 
-inline constexpr const char* kMeshVertex = R"(#version 330 core
+/// The mesh vertex stage; `mesh_vertex` compiles it with or without the bone blend.
+inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
+#if SKINNED
 layout(location = 4) in ivec4 a_bones;
 layout(location = 5) in vec4 a_weights;
+uniform mat4 u_bones[64];
+#endif
 
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
 uniform mat4 u_view_proj;
-uniform bool u_skinned;
-uniform mat4 u_bones[64];
 uniform vec2 u_uv_scale;
 
 out vec3 v_world;
@@ -57,13 +59,13 @@ out vec4 v_color;
 void main() {
   vec4 position = vec4(a_position, 1.0);
   vec3 normal = a_normal;
-  if (u_skinned) {
-    ivec4 b = clamp(a_bones, ivec4(0), ivec4(63));
-    mat4 skin = a_weights.x * u_bones[b.x] + a_weights.y * u_bones[b.y] + a_weights.z * u_bones[b.z] +
-                a_weights.w * u_bones[b.w];
-    position = skin * position;
-    normal = mat3(skin) * normal;
-  }
+#if SKINNED
+  ivec4 b = clamp(a_bones, ivec4(0), ivec4(63));
+  mat4 skin = a_weights.x * u_bones[b.x] + a_weights.y * u_bones[b.y] + a_weights.z * u_bones[b.z] +
+              a_weights.w * u_bones[b.w];
+  position = skin * position;
+  normal = mat3(skin) * normal;
+#endif
   vec4 world = u_model * position;
   v_world = world.xyz;
   v_normal = u_normal_matrix * normal;
@@ -72,6 +74,13 @@ void main() {
   gl_Position = u_view_proj * world;
 }
 )";
+
+/// The mesh vertex stage for skinned surfaces or for all others: surfaces without bones get a
+/// program without the blend, which a software rasterizer would otherwise run for every vertex
+/// (it computes both sides of a branch) and fetch two unused attributes for.
+inline std::string mesh_vertex(bool skinned) {
+  return std::string("#version 330 core\n#define SKINNED ") + (skinned ? "1" : "0") + "\n" + kMeshVertex;
+}
 
 /// The lit surface stage; `mesh_fragment` compiles it for one set of lights.
 inline constexpr const char* kMeshFragment = R"(

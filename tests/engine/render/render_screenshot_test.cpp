@@ -296,6 +296,49 @@ TEST_F(RenderScreenshotTest, SkinnedMeshFollowsItsBonesOnTheGpu) {
   EXPECT_LT(new_place.g, 0.15f);
 }
 
+TEST_F(RenderScreenshotTest, ASkinnedSurfaceAtRestLooksLikeTheRigidOneUnderTheSameLightShadowAndFog) {
+  // Skinned and rigid surfaces are drawn by programs of their own: both read the frame's light,
+  // shadow map, fog and tone mapping.
+  build_stage();
+  Environment& env = *scene->root()->get_node_as<WorldEnvironment>("WorldEnvironment")->environment;
+  env.fog_enabled = true;
+  env.fog_light_color = Color(0.8f, 0.3f, 0.9f);
+  env.fog_density = 0.08f;
+  env.tonemap_mode = Environment::TONE_MAPPER_FILMIC;
+  scene->frame();
+  auto rigid = scene->frame();
+  ASSERT_TRUE(rigid);
+
+  scene->root()->get_node_as<MeshInstance3D>("Box")->hide();
+  auto* skeleton = scene->root()->create_child<Skeleton3D>("Skeleton");
+  skeleton->add_bone("root");
+  skeleton->reset_bone_poses();
+  BoxMesh box;
+  SurfaceArrays arrays = box.surface_get_arrays(0);
+  for (Vector3& v : arrays.vertices) v += Vector3(0, 0.5f, 0);
+  arrays.bones.assign(arrays.vertices.size(), glm::ivec4(0));
+  arrays.weights.assign(arrays.vertices.size(), Vector4(1, 0, 0, 0));
+  auto mesh = std::make_shared<ArrayMesh>();
+  ASSERT_TRUE(mesh->add_surface_from_arrays(arrays));
+  auto* body = skeleton->create_child<MeshInstance3D>("Body");
+  body->mesh = mesh;
+  body->material_override = test::GLTestScene::material(Color(0.9f, 0.05f, 0.05f));
+  scene->frame();
+  auto skinned = scene->frame();
+  ASSERT_TRUE(skinned);
+
+  const struct {
+    const char* what;
+    Vector3 world;
+  } points[] = {{"lit front", {0, 0.6f, 0.5f}}, {"top", {0.2f, 1.0f, 0.2f}}, {"shadow on the floor", {1.0f, 0.0f, -0.3f}}};
+  for (const auto& p : points) {
+    Color a = at_world(*rigid, p.world), b = at_world(*skinned, p.world);
+    EXPECT_NEAR(a.r, b.r, 2.5f / 255) << p.what << ": " << to_string(a) << " vs " << to_string(b);
+    EXPECT_NEAR(a.g, b.g, 2.5f / 255) << p.what;
+    EXPECT_NEAR(a.b, b.b, 2.5f / 255) << p.what;
+  }
+}
+
 TEST_F(RenderScreenshotTest, SaveScreenshotWritesThePresentedFrame) {
   build_stage();
   scene->frame();
