@@ -26,6 +26,7 @@
 #include "engine/render/gl_shaders.h"
 #include "engine/render/material.h"
 #include "engine/render/render_server.h"
+#include "engine/render/shadow_patch.h"
 #include "tests/support/xvfb_session.h"
 
 namespace {
@@ -125,24 +126,33 @@ class BareDraw {
     flatten(frame.transparent, _transparent);
     _ensure_targets(frame.target_size, frame.msaa_samples, frame.shadow_map_size);
     // A layer the renderer kept from an earlier frame is drawn here, untimed, as the renderer did then.
-    if (frame.shadow_from_layer && !frame.shadow_layer_drawn && frame.shadow_layer_generation != _layer_generation)
+    if (frame.shadow_from_layer && !frame.shadow_layer_drawn && frame.shadow_layer_generation != _layer_generation) {
+      _begin_shadow(_shadow_fbo);
       _draw_layer();
+      glDisable(GL_POLYGON_OFFSET_FILL);
+    }
     _layer_generation = frame.shadow_layer_generation;
   }
 
   void draw(glm::ivec2 window) {
     const gl_render::FrameScene& f = *_frame;
     if (f.shadow_map_size > 0) {
-      if (f.shadow_layer_drawn) _draw_layer();
       _begin_shadow(_shadow_fbo);
-      if (f.shadow_from_layer) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, _layer_fbo);
-        glBlitFramebuffer(0, 0, f.shadow_map_size, f.shadow_map_size, 0, 0, f.shadow_map_size, f.shadow_map_size,
-                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-      } else {
+      if (f.shadow_layer_drawn)
+        _draw_layer();
+      else if (f.shadow_from_layer)
+        _patch.restore(_shadow_fbo);
+      else
         glClear(GL_DEPTH_BUFFER_BIT);
+      if (f.shadow_from_layer) {
+        _patch.save(_shadow_fbo, f.shadow_patch);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(f.shadow_patch.x, f.shadow_patch.y, f.shadow_patch.z, f.shadow_patch.w);
+        _draw_casters(_casters);
+        glDisable(GL_SCISSOR_TEST);
+      } else {
+        _draw_casters(_casters);
       }
-      _draw_casters(_casters);
       glDisable(GL_POLYGON_OFFSET_FILL);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, f.drawn_to_window ? 0 : _msaa_fbo ? _msaa_fbo : _scene_fbo);
@@ -246,12 +256,11 @@ class BareDraw {
       gl_render::draw_surface(it.surface);
     }
   }
-  /// The shadow map's layer of casters that are not skinned, as the renderer keeps it.
+  /// The shadow map's layer of casters that are not skinned, as the renderer keeps it in the map.
   void _draw_layer() {
-    _begin_shadow(_layer_fbo);
     glClear(GL_DEPTH_BUFFER_BIT);
     _draw_casters(_layer_casters);
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    _patch.forget();
   }
 
   void _draw_list(const std::vector<Item>& items, bool blend) {
@@ -302,41 +311,40 @@ class BareDraw {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _scene_color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _scene_depth);
     if (shadow_size > 0) {
-      for (auto [fbo, texture] : {std::pair{&_shadow_fbo, &_shadow_texture}, std::pair{&_layer_fbo, &_layer_texture}}) {
-        glGenTextures(1, texture);
-        glBindTexture(GL_TEXTURE_2D, *texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glGenFramebuffers(1, fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, *texture, 0);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
-      }
+      glGenTextures(1, &_shadow_texture);
+      glBindTexture(GL_TEXTURE_2D, _shadow_texture);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                   nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+      glGenFramebuffers(1, &_shadow_fbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, _shadow_fbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadow_texture, 0);
+      glDrawBuffer(GL_NONE);
+      glReadBuffer(GL_NONE);
       _layer_generation = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   void _release_targets() {
-    for (GLuint* fbo : {&_scene_fbo, &_shadow_fbo, &_layer_fbo, &_msaa_fbo})
+    for (GLuint* fbo : {&_scene_fbo, &_shadow_fbo, &_msaa_fbo})
       if (*fbo) glDeleteFramebuffers(1, fbo);
-    for (GLuint* tex : {&_scene_color, &_shadow_texture, &_layer_texture})
+    for (GLuint* tex : {&_scene_color, &_shadow_texture})
       if (*tex) glDeleteTextures(1, tex);
+    _patch.destroy();
     for (GLuint* rb : {&_scene_depth, &_msaa_color, &_msaa_depth})
       if (*rb) glDeleteRenderbuffers(1, rb);
-    _scene_fbo = _shadow_fbo = _layer_fbo = _msaa_fbo = 0;
-    _scene_color = _shadow_texture = _layer_texture = _scene_depth = _msaa_color = _msaa_depth = 0;
+    _scene_fbo = _shadow_fbo = _msaa_fbo = 0;
+    _scene_color = _shadow_texture = _scene_depth = _msaa_color = _msaa_depth = 0;
   }
 
   gl_render::Program _mesh, _mesh_skinned, _depth, _depth_skinned, _sky, _blit;
   bool _omni_lights = false, _sun_shadow = false;
   GLuint _empty_vao = 0;
   GLuint _scene_fbo = 0, _scene_color = 0, _scene_depth = 0, _shadow_fbo = 0, _shadow_texture = 0;
-  GLuint _layer_fbo = 0, _layer_texture = 0;
-  uint64_t _layer_generation = 0;  // of the renderer's layer this one matches
+  gl_render::ShadowPatch _patch;   // the layer's texels under the skinned casters, as the renderer saves them
+  uint64_t _layer_generation = 0;  // of the renderer's layer the map holds
   GLuint _msaa_fbo = 0, _msaa_color = 0, _msaa_depth = 0;
   glm::ivec2 _size{0, 0};
   int _samples = -1;

@@ -42,6 +42,7 @@ void FrameScene::clear() {
   shadow_map_size = 0;
   shadow_from_layer = shadow_layer_drawn = false;
   shadow_layer_generation = 0;
+  shadow_patch = glm::ivec4(0);
   sky_texture = 0;
 }
 

@@ -65,11 +65,13 @@ struct FrameScene {
   glm::mat4 view_proj{1.0f};
   glm::mat4 light_view_proj{1.0f};
   int shadow_map_size = 0;      ///< 0 when no shadow pass ran.
-  /// When set, the shadow map started as a copy of a layer holding `shadow_layer` (the casters
-  /// that are not skinned) and `casters` holds only the ones drawn over it.
+  /// When set, the shadow map held a layer of `shadow_layer` (the casters that are not skinned),
+  /// kept or drawn anew, and `casters` holds only the ones drawn over it.
   bool shadow_from_layer = false;
   bool shadow_layer_drawn = false;  ///< The layer was drawn in this frame, not kept from an earlier one.
   uint64_t shadow_layer_generation = 0;  ///< Changes each time the layer is drawn.
+  /// With a layer: the texels (x, y, width, height) `casters` were drawn within, saved before.
+  glm::ivec4 shadow_patch{0};
   std::vector<DrawItem> shadow_layer;
   unsigned int sky_texture = 0;  ///< The panorama drawn behind, 0 for none.
 };

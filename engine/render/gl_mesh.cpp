@@ -1,5 +1,6 @@
 #include "engine/render/gl_mesh.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -77,6 +78,10 @@ GLMesh* upload_mesh(const Mesh& mesh) {
       if (s.streams.skin) std::memcpy(out + at, full.bones, sizeof full.bones + sizeof full.weights);
     }
     s.skinned = !a.bones.empty();
+    s.convex_skin = s.skinned && a.weights.size() >= a.vertices.size() &&
+                    std::all_of(a.weights.begin(), a.weights.end(), [](const Vector4& w) {
+                      return glm::all(glm::greaterThanEqual(w, Vector4(0.0f))) && w.x + w.y + w.z + w.w > 0.0f;
+                    });
     glGenVertexArrays(1, &s.vao);
     glBindVertexArray(s.vao);
     glGenBuffers(1, &s.vbo);

@@ -37,6 +37,9 @@ struct GLMesh : MeshGpuData {
     GLsizei count = 0;
     bool indexed = false;
     bool skinned = false;
+    /// Every skin weight is at least 0 and each vertex's sum above 0: a skinned vertex lies among
+    /// its bone-moved copies.
+    bool convex_skin = false;
     VertexStreams streams;
   };
   uint64_t version = 0;

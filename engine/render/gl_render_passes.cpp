@@ -124,11 +124,8 @@ void RenderServer::GL::destroy() {
   glDeleteFramebuffers(1, &shadow_fbo);
   glDeleteTextures(1, &shadow_texture);
   shadow_size = 0;
-  if (shadow_layer_texture) {
-    glDeleteFramebuffers(1, &shadow_layer_fbo);
-    glDeleteTextures(1, &shadow_layer_texture);
-  }
-  shadow_layer_fbo = shadow_layer_texture = 0;
+  shadow_patch.destroy();
+  shadow_layer_in_map = false;
   shadow_layer_key = shadow_last_key = {};
   release_scene_target();
 }
@@ -303,13 +300,14 @@ glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& vie
   stats.shadow_map_size = map_size;
   stats.shadow_casters = int(scene.casters.size());
 
-  // Casters that are not skinned go into a layer kept from frame to frame: once they, the light's
-  // projection and the map size stayed the same for two frames, the map starts as a copy of that
-  // layer and only the skinned casters are drawn over it.
+  // Casters that are not skinned go into a layer kept in the map from frame to frame: once they,
+  // the light's projection and the map size stayed the same for two frames, the map keeps them and
+  // only the skinned casters are drawn over it, after saving the texels they can cover; the next
+  // frame puts those back first.
   ShadowLayerKey key{light_vp, map_size, {}};
   for (const DrawItem& item : scene.casters)
     if (item.bones_index < 0) key.casters.push_back({item.mesh, item.mesh->get_version(), item.surface, item.model});
-  const bool layer_current = shadow_layer_texture && key == shadow_layer_key;
+  const bool layer_current = shadow_layer_in_map && key == shadow_layer_key;
   const bool draw_layer = !layer_current && key == shadow_last_key;
   shadow_last_key = std::move(key);
   if (layer_current || draw_layer) {
@@ -320,34 +318,32 @@ glm::mat4 RenderServer::GL::_shadow_pass(FrameScene& scene, const glm::mat4& vie
     scene.shadow_from_layer = true;
     scene.shadow_layer_drawn = draw_layer;
   }
-  if (draw_layer) {
-    if (!shadow_layer_texture) {
-      glGenTextures(1, &shadow_layer_texture);
-      glGenFramebuffers(1, &shadow_layer_fbo);
-    }
-    allocate_depth_texture(shadow_layer_texture, map_size);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_layer_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_layer_texture, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    glViewport(0, 0, map_size, map_size);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    _draw_casters(scene.shadow_layer, scene, stats);
-    shadow_layer_key = shadow_last_key;
-    ++shadow_layer_generation_counter;
-  }
-  scene.shadow_layer_generation = shadow_layer_generation_counter;
 
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
   glViewport(0, 0, map_size, map_size);
-  if (scene.shadow_from_layer) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, shadow_layer_fbo);
-    glBlitFramebuffer(0, 0, map_size, map_size, 0, 0, map_size, map_size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, shadow_fbo);
+  if (layer_current) {
+    shadow_patch.restore(shadow_fbo);
   } else {
     glClear(GL_DEPTH_BUFFER_BIT);
+    shadow_patch.forget();
+    shadow_layer_in_map = draw_layer;
+    if (draw_layer) {
+      _draw_casters(scene.shadow_layer, scene, stats);
+      shadow_layer_key = shadow_last_key;
+      ++shadow_layer_generation_counter;
+    }
   }
-  _draw_casters(scene.casters, scene, stats);
+  scene.shadow_layer_generation = shadow_layer_generation_counter;
+  if (scene.shadow_from_layer) {
+    scene.shadow_patch = caster_texels(scene.casters, scene, light_vp, map_size);
+    shadow_patch.save(shadow_fbo, scene.shadow_patch);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(scene.shadow_patch.x, scene.shadow_patch.y, scene.shadow_patch.z, scene.shadow_patch.w);
+    _draw_casters(scene.casters, scene, stats);
+    glDisable(GL_SCISSOR_TEST);
+  } else {
+    _draw_casters(scene.casters, scene, stats);
+  }
   glDisable(GL_POLYGON_OFFSET_FILL);
   return light_vp;
 }

@@ -13,6 +13,7 @@
 #include "engine/render/frame_scene.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/render_server.h"
+#include "engine/render/shadow_patch.h"
 
 namespace qv {
 
@@ -54,7 +55,8 @@ struct RenderServer::GL {
     std::vector<Caster> casters;
     bool operator==(const ShadowLayerKey&) const = default;
   };
-  GLuint shadow_layer_fbo = 0, shadow_layer_texture = 0;  // 0 until the layer is first drawn
+  bool shadow_layer_in_map = false;  // the map holds the layer but where shadow_patch saved it
+  gl_render::ShadowPatch shadow_patch;  // the layer's texels under the last skinned casters
   ShadowLayerKey shadow_layer_key;  // of the layer as drawn
   ShadowLayerKey shadow_last_key;   // of the last frame's casters
   uint64_t shadow_layer_generation_counter = 0;

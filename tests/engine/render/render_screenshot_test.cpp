@@ -111,6 +111,46 @@ TEST_F(RenderScreenshotTest, StillCastersShadowFromAKeptLayerThatMovingOnesRedra
   EXPECT_EQ(kept, direct);
 }
 
+TEST_F(RenderScreenshotTest, SkinnedCastersOverTheKeptLayerLeaveNoShadowBehind) {
+  build_stage();
+  RenderServer& renderer = scene->tree().extension<RenderServer>();
+  // A box skinned wholly to the second bone of a skeleton, casting beside the still red box.
+  auto* skeleton = scene->root()->create_child<Skeleton3D>("Skeleton");
+  skeleton->add_bone("root");
+  int arm = skeleton->add_bone("arm");
+  skeleton->set_bone_parent(arm, 0);
+  skeleton->reset_bone_poses();
+  BoxMesh box;
+  SurfaceArrays arrays = box.surface_get_arrays(0);
+  arrays.bones.assign(arrays.vertices.size(), glm::ivec4(1, 0, 0, 0));
+  arrays.weights.assign(arrays.vertices.size(), Vector4(1, 0, 0, 0));
+  auto mesh = std::make_shared<ArrayMesh>();
+  ASSERT_TRUE(mesh->add_surface_from_arrays(arrays));
+  skeleton->create_child<MeshInstance3D>("Body")->mesh = mesh;
+  auto* floor = scene->root()->get_node_as<Node3D>(NodePath("Floor"));
+
+  skeleton->set_bone_pose_position(arm, {-1.5f, 0.5f, 0.5f});
+  for (int i = 0; i < 3; ++i) scene->frame();
+  // Over the kept layer the moved box's old shadow is put back to the layer and its new one drawn.
+  skeleton->set_bone_pose_position(arm, {1.2f, 0.5f, 1.0f});
+  auto over_layer = renderer.capture_frame();
+  const gl_render::FrameScene* drawn = renderer.last_frame();
+  ASSERT_TRUE(over_layer && drawn);
+  EXPECT_TRUE(drawn->shadow_from_layer);
+  EXPECT_FALSE(drawn->shadow_layer_drawn);
+  EXPECT_GT(drawn->shadow_patch.z, 0);
+  EXPECT_LT(drawn->shadow_patch.z * drawn->shadow_patch.w, drawn->shadow_map_size * drawn->shadow_map_size / 4)
+      << "only the skinned box's part of the map is saved";
+  // The floor moved away and back: the next frame draws every caster into a cleared map.
+  floor->set_position({0, -0.01f, 0});
+  scene->frame();
+  floor->set_position({0, 0, 0});
+  auto direct = renderer.capture_frame();
+  ASSERT_TRUE(direct);
+  ASSERT_FALSE(renderer.last_frame()->shadow_from_layer);
+  EXPECT_EQ(over_layer->get_data(), direct->get_data());
+}
+
 TEST_F(RenderScreenshotTest, TransparencyEmissionAndUnshaded) {
   build_stage();
   // A half-transparent blue pane in front of the box, sorted after it.
