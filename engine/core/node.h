@@ -15,6 +15,7 @@
 namespace qv {
 
 class InputEvent;
+class Node3D;
 class Resource;
 class SceneTree;
 class Viewport;
@@ -168,6 +169,7 @@ class Node : public Object {
 
  private:
   friend class SceneTree;
+  friend class Node3D;
 
   void _propagate_enter_tree(SceneTree* tree);
   void _propagate_ready();
@@ -199,6 +201,9 @@ class Node : public Object {
   bool _queued_for_deletion = false;
   bool _freed = false;
   bool _being_freed = false;
+  /// This node as a Node3D, set while its Node3D part lives: transform walks run at every move
+  /// and skip a dynamic_cast per node.
+  Node3D* _as_node_3d = nullptr;
 };
 
 }  // namespace qv

@@ -13,11 +13,12 @@ QV_REGISTER_CLASS(Node3D) {
 
 QV_REGISTER_CLASS(Marker3D) {}
 
-Node3D::Node3D() = default;
+Node3D::Node3D() { _as_node_3d = this; }
+Node3D::~Node3D() { _as_node_3d = nullptr; }
 
 Node3D* Node3D::get_parent_node_3d() const {
   for (Node* p = get_parent(); p; p = p->get_parent())
-    if (auto* n = dynamic_cast<Node3D*>(p)) return n;
+    if (p->_as_node_3d) return p->_as_node_3d;
   return nullptr;
 }
 
@@ -103,7 +104,7 @@ void Node3D::set_visible(bool visible) {
 
 bool Node3D::is_visible_in_tree() const {
   for (const Node* n = this; n; n = n->get_parent()) {
-    if (auto* n3 = dynamic_cast<const Node3D*>(n); n3 && !n3->_visible) return false;
+    if (const Node3D* n3 = n->_as_node_3d; n3 && !n3->_visible) return false;
   }
   return true;
 }
@@ -111,16 +112,19 @@ bool Node3D::is_visible_in_tree() const {
 void Node3D::_enter_tree() { _invalidate_global(); }
 
 void Node3D::_invalidate_global() {
-  std::vector<Node*> stack{this};
-  while (!stack.empty()) {
+  // Runs at every move: one stack per thread, shared by nested walks (a callback that moves
+  // another node walks above this walk's part and leaves it as it was).
+  thread_local std::vector<Node*> stack;
+  const size_t base = stack.size();
+  stack.push_back(this);
+  while (stack.size() > base) {
     Node* n = stack.back();
     stack.pop_back();
-    auto* n3 = dynamic_cast<Node3D*>(n);
-    if (n3) {
+    if (Node3D* n3 = n->_as_node_3d) {
       n3->_global_dirty = true;
       if (n3->_notify_transform) n3->_transform_changed();
     }
-    for (Node* c : n->get_children()) stack.push_back(c);
+    for (const auto& c : n->_children) stack.push_back(c.get());
   }
 }
 
@@ -129,7 +133,7 @@ void Node3D::_propagate_visibility() {
   while (!stack.empty()) {
     Node* n = stack.back();
     stack.pop_back();
-    if (auto* n3 = dynamic_cast<Node3D*>(n)) {
+    if (Node3D* n3 = n->_as_node_3d) {
       n3->_visibility_changed();
       n3->visibility_changed.emit();
       if (n3 != this && !n3->_visible) continue;

@@ -13,6 +13,7 @@ class Node3D : public Node {
 
  public:
   Node3D();
+  ~Node3D() override;
 
   const Transform3D& get_transform() const { return _local; }
   void set_transform(const Transform3D& t);
