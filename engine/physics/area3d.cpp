@@ -35,6 +35,11 @@ void Area3D::set_monitorable(bool monitorable) {
 }
 
 void Area3D::_set_detected(const std::vector<CollisionObject3D*>& found) {
+  // Most steps find what the last one found: keep the list (and its references) then.
+  auto same = [](const Detected& d, const CollisionObject3D* o) {
+    return d.object.get() == o && d.id == o->get_instance_id() && d.registration == o->_registration;
+  };
+  if (_detected_valid && std::equal(_detected.begin(), _detected.end(), found.begin(), found.end(), same)) return;
   _detected.clear();
   for (CollisionObject3D* o : found) _detected.push_back({WeakRef<CollisionObject3D>(o), o->get_instance_id(), o->_registration});
   _detected_valid = true;

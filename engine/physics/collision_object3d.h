@@ -16,6 +16,7 @@ class btCollisionShape;
 
 namespace qv {
 
+class AnimatableBody3D;
 class Area3D;
 class CollisionShape3D;
 class RigidBody3D;
@@ -62,6 +63,7 @@ class CollisionObject3D : public Node3D {
   friend class RigidBody3D;
   friend class CharacterBody3D;
   friend class Area3D;
+  friend class AnimatableBody3D;
   friend class PhysicsDirectBodyState3D;
 
   void _shape_entered(CollisionShape3D* shape);
@@ -94,6 +96,7 @@ class CollisionObject3D : public Node3D {
   // kinds on every object, which a dynamic_cast makes costly.
   RigidBody3D* _as_rigid = nullptr;
   Area3D* _as_area = nullptr;
+  AnimatableBody3D* _as_animatable = nullptr;
 };
 
 }  // namespace qv

@@ -36,6 +36,9 @@ QV_REGISTER_CLASS(RigidBody3D) {
   c.property("angular_velocity", &RigidBody3D::set_angular_velocity, &RigidBody3D::get_angular_velocity);
 }
 
+AnimatableBody3D::AnimatableBody3D() { _as_animatable = this; }
+AnimatableBody3D::~AnimatableBody3D() { _as_animatable = nullptr; }
+
 // --- RigidBody3D -----------------------------------------------------------------------------
 
 RigidBody3D::RigidBody3D() { _as_rigid = this; }

@@ -46,6 +46,9 @@ class AnimatableBody3D : public StaticBody3D {
   QV_CLASS(AnimatableBody3D, StaticBody3D)
 
  public:
+  AnimatableBody3D();
+  ~AnimatableBody3D() override;
+
   bool sync_to_physics = true;
 
   Mode get_physics_mode() const override { return Mode::KINEMATIC; }

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/log.h"
@@ -51,6 +53,27 @@ struct BodyPairDispatcher : btCollisionDispatcher {
   }
 };
 
+// Bullet's internal-edge adjustment changes a contact only within its edge distance of one of
+// the triangle's edges. This test reaches a little further than that one, and spares contacts
+// well inside a triangle (most of a ball's) the adjustment's lookup and edge tests.
+bool may_touch_an_edge(const btManifoldPoint& cp, const btCollisionObjectWrapper* triangle_side) {
+  const btCollisionShape* mesh = triangle_side->getCollisionObject()->getCollisionShape();
+  if (mesh->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return true;  // the adjustment decides
+  const btTriangleInfoMap* edges = static_cast<const btBvhTriangleMeshShape*>(mesh)->getTriangleInfoMap();
+  if (!edges) return false;  // nothing to adjust by
+  const auto* triangle = static_cast<const btTriangleShape*>(triangle_side->getCollisionShape());
+  const btScalar reach = edges->m_edgeDistanceThreshold * btScalar(1.01) + btScalar(1e-3);
+  const btVector3& p = cp.m_localPointB;
+  for (int i = 0; i < 3; ++i) {
+    const btVector3& from = triangle->m_vertices1[i];
+    const btVector3 along = triangle->m_vertices1[(i + 1) % 3] - from;
+    const btScalar length2 = along.length2();
+    const btScalar t = length2 > 0 ? btClamped((p - from).dot(along) / length2, btScalar(0), btScalar(1)) : btScalar(0);
+    if ((p - (from + along * t)).length2() < reach * reach) return true;
+  }
+  return false;
+}
+
 // Surface combination: the smaller friction, the summed bounce (capped at 1); contacts on
 // triangle meshes use the mesh's edge information so that rolling across edges stays smooth.
 bool combine_contact(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /*part0*/, int /*index0*/,
@@ -60,7 +83,7 @@ bool combine_contact(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
   cp.m_combinedFriction = std::min(a->getFriction(), b->getFriction());
   cp.m_combinedRestitution = std::min(a->getRestitution() + b->getRestitution(), btScalar(1.0));
   // Convex-versus-mesh manifolds keep the mesh second, which is the side the adjustment expects.
-  if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+  if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE && may_touch_an_edge(cp, w1))
     btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1, BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
   return true;
 }
@@ -319,14 +342,17 @@ bool PhysicsWorld::_shape_locals_changed(CollisionObject3D* o) const {
 
 void PhysicsWorld::sync() {
   // Shape resources may change their settings while in use; their version tells.
-  for (CollisionObject3D* o : _objects) {
-    if (o->_dirty) continue;
-    for (CollisionShape3D* s : o->_shapes) {
-      const auto& shape = s->get_shape();
-      if (!s->is_disabled() && shape && (s->_built_from != shape.get() || s->_built_version != shape->get_version())) {
-        o->_dirty = true;
-        _any_dirty = true;
-        break;
+  if (uint64_t changes = Shape3D::get_changes_in_process(); changes != _shape_changes_seen) {
+    _shape_changes_seen = changes;
+    for (CollisionObject3D* o : _objects) {
+      if (o->_dirty) continue;
+      for (CollisionShape3D* s : o->_shapes) {
+        const auto& shape = s->get_shape();
+        if (!s->is_disabled() && shape && (s->_built_from != shape.get() || s->_built_version != shape->get_version())) {
+          o->_dirty = true;
+          _any_dirty = true;
+          break;
+        }
       }
     }
   }
@@ -470,7 +496,7 @@ void PhysicsWorld::_teleport(CollisionObject3D* o) {
   bt->setWorldTransform(t);
   _moved(o);
   bool carries_velocity = false;
-  if (auto* anim = dynamic_cast<AnimatableBody3D*>(o)) carries_velocity = anim->sync_to_physics;
+  if (AnimatableBody3D* anim = o->_as_animatable) carries_velocity = anim->sync_to_physics;
   if (auto* rigid = _rigid_of(o)) {
     if (rigid->get_physics_mode() == CollisionObject3D::Mode::KINEMATIC) carries_velocity = true;
     else if (rigid->get_physics_mode() == CollisionObject3D::Mode::RIGID) bt->activate(true);
@@ -553,8 +579,9 @@ void PhysicsWorld::_post_step(float /*step*/) {
     if (r->get_physics_mode() == CollisionObject3D::Mode::RIGID) {
       Transform3D t = from_bt(r->_bt->getWorldTransform());
       Transform3D node = r->get_global_transform();
-      // A resting body leaves its node (and whoever listens to its moves) alone.
-      if (!(rigid_part(node) == t)) {
+      // A resting body leaves its node (and whoever listens to its moves) alone. Origins first:
+      // a moving body differs there, without orthonormalizing its node's basis.
+      if (!(node.origin == t.origin && rigid_part(node) == t)) {
         _moved(r);
         t.basis = basis_scaled(t.basis, node.get_scale());
         r->_syncing_from_physics = true;
@@ -591,8 +618,14 @@ void PhysicsWorld::_post_step(float /*step*/) {
 }
 
 void PhysicsWorld::_update_contacts() {
-  for (CollisionObject3D* o : _objects)
-    if (auto* r = _rigid_of(o)) r->_contacts_detected.clear();
+  bool any_monitor = false;
+  for (CollisionObject3D* o : _objects) {
+    if (auto* r = _rigid_of(o)) {
+      r->_contacts_detected.clear();
+      any_monitor = any_monitor || r->contact_monitor;
+    }
+  }
+  if (!any_monitor) return;  // only monitors list contacts
   btDispatcher* dispatcher = _world->getDispatcher();
   int count = dispatcher->getNumManifolds();
   for (int i = 0; i < count; ++i) {
@@ -613,18 +646,20 @@ void PhysicsWorld::_update_contacts() {
     note(b, a);
   }
   for (CollisionObject3D* o : _objects)
-    if (auto* r = _rigid_of(o)) sort_by_id(r->_contacts_detected);
+    if (auto* r = _rigid_of(o); r && r->contact_monitor) sort_by_id(r->_contacts_detected);
 }
 
 void PhysicsWorld::physics_events(int64_t physics_frame) {
   _delivering_frame = physics_frame;
   // Only volumes and rigid bodies have events to deliver.
-  std::vector<WeakRef<CollisionObject3D>> order;
+  std::vector<WeakRef<CollisionObject3D>> order = std::move(_event_order);  // reuses the storage
+  order.clear();
   for (CollisionObject3D* o : _objects)
     if (o->_as_area || o->_as_rigid) order.emplace_back(o);
   for (auto& ref : order) {
     auto* area = _area_of(ref.get());
     if (!area || area->_world != this || !area->_detected_valid) continue;
+    if (area->_detected.empty() && area->_bodies.empty() && area->_areas.empty()) continue;  // nothing to report
     std::vector<Area3D::Detected> detected = area->_detected;
     area->_deliver(detected, physics_frame);
   }
@@ -657,6 +692,8 @@ void PhysicsWorld::physics_events(int64_t physics_frame) {
       r->body_entered.emit(d);
     }
   }
+  order.clear();
+  _event_order = std::move(order);
   _delivering_frame = -1;
 }
 
@@ -693,7 +730,7 @@ bool PhysicsWorld::region_unchanged(const RegionWatch& watch, const CollisionObj
 // --- Queries ---------------------------------------------------------------------------------
 
 std::vector<CollisionObject3D*> PhysicsWorld::query_area(Area3D* area) {
-  if (!area->_bt || !area->_in_bullet_world) return {};
+  if (!area->_bt || !area->_in_bullet_world || area->_pairs.empty()) return {};
   btCollisionObject* self = area->_bt.get();
   FoundObjects cb;
   cb.self = self;

@@ -150,6 +150,7 @@ class PhysicsWorld : public TreeExtension {
   std::vector<CollisionObject3D*> _objects;
   std::vector<WeakRef<RigidBody3D>> _sleep_changes;
   std::vector<WeakRef<RigidBody3D>> _step_rigids;  ///< Storage of the step's list of rigid bodies.
+  std::vector<WeakRef<CollisionObject3D>> _event_order;  ///< Storage of the events' list of objects.
   struct DueExit {
     WeakRef<Area3D> area;
     WeakRef<CollisionObject3D> object;
@@ -159,6 +160,7 @@ class PhysicsWorld : public TreeExtension {
   uint64_t _next_registration = 0;
   uint64_t _layout_version = 0;  ///< Counts objects entering, leaving and being rebuilt.
   uint64_t _move_clock = 0;
+  uint64_t _shape_changes_seen = ~uint64_t(0);  ///< Shape changes in the process at the last sync.
   int64_t _delivering_frame = -1;
   bool _any_dirty = true;
 };

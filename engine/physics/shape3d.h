@@ -4,6 +4,7 @@
 /// A shape with a zero or negative size, or a mesh without triangles, is refused when a body is
 /// built from it: one error names the shape, and the shape takes no part in collisions.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,14 +31,21 @@ class Shape3D : public Resource {
  public:
   /// Raised by every change of a setting, so bodies using the shape rebuild.
   uint64_t get_version() const { return _version; }
+  /// Raised by every change of any shape in the process: while it stays the same, no shape's
+  /// version moved, and a world need not look at each shape it uses.
+  static uint64_t get_changes_in_process() { return _changes_in_process.load(std::memory_order_relaxed); }
   /// A new Bullet shape, or null with `error` set when the settings are unusable.
   virtual BulletShape build_bullet_shape(std::string& error) const = 0;
 
  protected:
-  void _changed() { ++_version; }
+  void _changed() {
+    ++_version;
+    _changes_in_process.fetch_add(1, std::memory_order_relaxed);
+  }
 
  private:
   uint64_t _version = 0;
+  static inline std::atomic<uint64_t> _changes_in_process{0};
 };
 
 /// A box centred on the origin; `size` is the full extent on each axis.
