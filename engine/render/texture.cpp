@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -79,10 +80,32 @@ std::shared_ptr<Image> Image::create(int width, int height, Color fill) {
 
 namespace {
 
+bool has_texture_storage() {
+  static const bool has = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+  return has;
+}
+
+/// Gives the bound texture storage for `levels` levels, when the context can make it immutable:
+/// levels specified one by one, software GL keeps level 0 in storage of its own until the
+/// texture is first drawn, and so holds it twice meanwhile.
+bool allocate_storage(int width, int height, int levels) {
+  if (!has_texture_storage()) return false;
+  glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, width, height);
+  return true;
+}
+
+void upload_level(bool allocated, int level, int width, int height, const uint8_t* pixels) {
+  if (allocated)
+    glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  else
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
 // Uploads every mip level, each a 2x2 box average of the one above. Software GL builds mipmaps
 // through its blit path, which costs a shader compile and far more than this loop.
 void upload_mip_chain(int width, int height, const uint8_t* pixels) {
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  const bool allocated = allocate_storage(width, height, std::bit_width(unsigned(std::max(width, height))));
+  upload_level(allocated, 0, width, height, pixels);
   // Level 1 reads the image itself; each later level reads the one built before it.
   const uint8_t* above = pixels;
   std::vector<uint8_t> below, previous;
@@ -100,7 +123,7 @@ void upload_mip_chain(int width, int height, const uint8_t* pixels) {
                             above[(row1 + col0) * 4 + c] + above[(row1 + col1) * 4 + c] + 2) / 4);
       }
     }
-    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, next_width, next_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+    upload_level(allocated, level, next_width, next_height, below.data());
     previous.swap(below);
     above = previous.data();
     width = next_width;
@@ -330,14 +353,16 @@ unsigned int Texture2D::get_gl_texture() {
   if (_gl_texture && !_gl_dirty) return _gl_texture;
   std::shared_ptr<Image> image = get_image();
   if (!image || image->get_width() != _width || image->get_height() != _height) return 0;
-  if (!_gl_texture) glGenTextures(1, &_gl_texture);
+  // Immutable storage cannot be given again: new pixels take a new texture.
+  if (_gl_texture && has_texture_storage()) glDeleteTextures(1, &_gl_texture);
+  if (!_gl_texture || has_texture_storage()) glGenTextures(1, &_gl_texture);
   _gl_context_generation = gl_context::generation();
   glBindTexture(GL_TEXTURE_2D, _gl_texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (filter) {
     upload_mip_chain(_width, _height, image->get_data().data());
   } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, _width, _height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->get_data().data());
+    upload_level(allocate_storage(_width, _height, 1), 0, _width, _height, image->get_data().data());
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);

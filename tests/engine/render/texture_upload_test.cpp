@@ -69,6 +69,14 @@ TEST_F(TextureUploadTest, MipLevelsAreBoxAveragesOfTheLevelAbove) {
   for (int c = 0; c < 4; ++c) level2[size_t(c)] = uint8_t((2u * level1[size_t(c)] + 2u * level1[4 + size_t(c)] + 2) / 4);
   EXPECT_EQ(level_bytes(name, 2, 1, 1), level2);
   EXPECT_EQ(tex->get_image(), image) << "pixels made in code stay in memory";
+
+  // New pixels of another size replace the GPU copy at the next use.
+  auto wider = Image::create(8, 2, Color(0.2f, 0.4f, 0.6f, 0.8f));
+  tex->set_image(wider);
+  unsigned int replaced = tex->get_gl_texture();
+  ASSERT_NE(replaced, 0u);
+  EXPECT_EQ(level_bytes(replaced, 0, 8, 2), wider->get_data());
+  EXPECT_EQ(level_bytes(replaced, 3, 1, 1), std::vector<uint8_t>(wider->get_data().begin(), wider->get_data().begin() + 4));
 }
 
 TEST_F(TextureUploadTest, ATextureFromAFileKeepsOnlyItsGpuCopyAndReadsTheFileAgain) {
