@@ -45,6 +45,21 @@ class RenderScreenshotTest : public ::testing::Test {
     camera->fov = 60.0f;
   }
 
+  /// A red unit box skinned wholly to `bone` of `skeleton`, standing on the bone's origin.
+  MeshInstance3D* add_skinned_box(Skeleton3D* skeleton, int bone) {
+    BoxMesh box;
+    SurfaceArrays arrays = box.surface_get_arrays(0);
+    for (Vector3& v : arrays.vertices) v += Vector3(0, 0.5f, 0);
+    arrays.bones.assign(arrays.vertices.size(), glm::ivec4(bone, 0, 0, 0));
+    arrays.weights.assign(arrays.vertices.size(), Vector4(1, 0, 0, 0));
+    auto mesh = std::make_shared<ArrayMesh>();
+    EXPECT_TRUE(mesh->add_surface_from_arrays(arrays));
+    auto* body = skeleton->create_child<MeshInstance3D>("Body");
+    body->mesh = mesh;
+    body->material_override = test::GLTestScene::material(Color(0.9f, 0.05f, 0.05f));
+    return body;
+  }
+
   Color at_world(const Image& img, Vector3 world) {
     Vector2 px = camera->unproject_position(world);
     return img.get_pixel(int(px.x), int(px.y));
@@ -120,19 +135,13 @@ TEST_F(RenderScreenshotTest, SkinnedCastersOverTheKeptLayerLeaveNoShadowBehind) 
   int arm = skeleton->add_bone("arm");
   skeleton->set_bone_parent(arm, 0);
   skeleton->reset_bone_poses();
-  BoxMesh box;
-  SurfaceArrays arrays = box.surface_get_arrays(0);
-  arrays.bones.assign(arrays.vertices.size(), glm::ivec4(1, 0, 0, 0));
-  arrays.weights.assign(arrays.vertices.size(), Vector4(1, 0, 0, 0));
-  auto mesh = std::make_shared<ArrayMesh>();
-  ASSERT_TRUE(mesh->add_surface_from_arrays(arrays));
-  skeleton->create_child<MeshInstance3D>("Body")->mesh = mesh;
+  add_skinned_box(skeleton, arm);
   auto* floor = scene->root()->get_node_as<Node3D>(NodePath("Floor"));
 
-  skeleton->set_bone_pose_position(arm, {-1.5f, 0.5f, 0.5f});
+  skeleton->set_bone_pose_position(arm, {-1.5f, 0.0f, 0.5f});
   for (int i = 0; i < 3; ++i) scene->frame();
   // Over the kept layer the moved box's old shadow is put back to the layer and its new one drawn.
-  skeleton->set_bone_pose_position(arm, {1.2f, 0.5f, 1.0f});
+  skeleton->set_bone_pose_position(arm, {1.2f, 0.0f, 1.0f});
   auto over_layer = renderer.capture_frame();
   const gl_render::FrameScene* drawn = renderer.last_frame();
   ASSERT_TRUE(over_layer && drawn);
@@ -311,16 +320,7 @@ TEST_F(RenderScreenshotTest, SkinnedMeshFollowsItsBonesOnTheGpu) {
   skeleton->set_bone_parent(arm, 0);
   skeleton->set_bone_rest(arm, Transform3D(Vector3(0, 0.5f, 0)));
   skeleton->reset_bone_poses();
-  BoxMesh box;
-  SurfaceArrays arrays = box.surface_get_arrays(0);
-  for (Vector3& v : arrays.vertices) v += Vector3(0, 0.5f, 0);
-  arrays.bones.assign(arrays.vertices.size(), glm::ivec4(1, 0, 0, 0));
-  arrays.weights.assign(arrays.vertices.size(), Vector4(1, 0, 0, 0));
-  auto mesh = std::make_shared<ArrayMesh>();
-  ASSERT_TRUE(mesh->add_surface_from_arrays(arrays));
-  auto* skinned = skeleton->create_child<MeshInstance3D>("Body");
-  skinned->mesh = mesh;
-  skinned->material_override = test::GLTestScene::material(Color(0.9f, 0.05f, 0.05f));
+  add_skinned_box(skeleton, arm);
 
   auto rest = scene->frame();
   ASSERT_TRUE(rest);
@@ -353,16 +353,7 @@ TEST_F(RenderScreenshotTest, ASkinnedSurfaceAtRestLooksLikeTheRigidOneUnderTheSa
   auto* skeleton = scene->root()->create_child<Skeleton3D>("Skeleton");
   skeleton->add_bone("root");
   skeleton->reset_bone_poses();
-  BoxMesh box;
-  SurfaceArrays arrays = box.surface_get_arrays(0);
-  for (Vector3& v : arrays.vertices) v += Vector3(0, 0.5f, 0);
-  arrays.bones.assign(arrays.vertices.size(), glm::ivec4(0));
-  arrays.weights.assign(arrays.vertices.size(), Vector4(1, 0, 0, 0));
-  auto mesh = std::make_shared<ArrayMesh>();
-  ASSERT_TRUE(mesh->add_surface_from_arrays(arrays));
-  auto* body = skeleton->create_child<MeshInstance3D>("Body");
-  body->mesh = mesh;
-  body->material_override = test::GLTestScene::material(Color(0.9f, 0.05f, 0.05f));
+  add_skinned_box(skeleton, 0);
   scene->frame();
   auto skinned = scene->frame();
   ASSERT_TRUE(skinned);
