@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,8 +45,9 @@ TEST(AudioStreamWAV, DecodesWhatItEncodes) {
 class AudioFileErrors : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("quorvel_audio_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::string pattern = (fs::temp_directory_path() / "quorvel_audio_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
     fs::create_directories(root / "sfx");
     fx.tree().resources().set_data_roots({root.string()});
   }

@@ -2,6 +2,7 @@
 // seams, seeks and track changes, and a file damaged while it plays must end or loop cleanly.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -155,7 +156,10 @@ TEST_F(StreamedMusic, NonLoopingTrackFinishesOnceAtItsLastFrame) {
 class DamagedStream : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("quorvel_streaming_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    // A folder of its own: other test processes (another build's suite) run this fixture too.
+    std::string pattern = (fs::temp_directory_path() / "quorvel_streaming_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
     fs::create_directories(root / "music");
   }
   void TearDown() override { fs::remove_all(root); }
