@@ -171,12 +171,26 @@ bool CharacterBody3D::_try_step(Transform3D& xform, Vector3 motion) {
   return true;
 }
 
-void CharacterBody3D::_snap_to_floor(Transform3D& xform) {
+void CharacterBody3D::_snap_to_floor(Transform3D& xform, Vector3 moved) {
   Vector3 up = glm::normalize(up_direction);
   float length = std::max(floor_snap_length, safe_margin * 4.0f);
-  Hit down = _sweep(xform, -up * length, true);
+  // A body that kept to the plane of its last floor (flat ground, a slope walked up or across)
+  // has that floor right below it: a probe as short as the floor touch finds it for less than
+  // a full snap costs, and the full snap runs only when the probe finds nothing.
+  float along_up = glm::dot(_floor_normal, up);
+  float probe = along_up > 0.0f ? std::max(glm::dot(moved, _floor_normal), 0.0f) / along_up + safe_margin * 4.0f : length;
+  float swept = length;
+  Hit down;
+  if (probe < length) {
+    swept = probe;
+    down = _sweep(xform, -up * probe, true);
+  }
+  if (!down.hit) {
+    swept = length;
+    down = _sweep(xform, -up * length, true);
+  }
   if (!down.hit || _classify(down.normal) != Surface::FLOOR) return;
-  xform.origin += -up * std::max(length * down.fraction - safe_margin, 0.0f);
+  xform.origin += -up * std::max(swept * down.fraction - safe_margin, 0.0f);
   _on_floor = true;
   _floor_normal = down.normal;
 }
@@ -268,7 +282,7 @@ bool CharacterBody3D::move_and_slide() {
 
   // Rising slower than this is not leaving the floor (rounding in slides along walls).
   bool rising = glm::dot(velocity, up) > 1e-3f;
-  if (!_on_floor && was_on_floor && !rising) _snap_to_floor(xform);
+  if (!_on_floor && was_on_floor && !rising) _snap_to_floor(xform, xform.origin - start);
   if (!_on_floor && !rising) {
     // Resting exactly on a floor with no motion still counts as standing on it.
     Hit touch = _sweep(xform, -up * (safe_margin * 4.0f), true);

@@ -74,7 +74,8 @@ class CharacterBody3D : public PhysicsBody3D {
   Surface _classify(Vector3 normal) const;
   void _record(const Hit& hit, Surface surface);
   bool _try_step(Transform3D& xform, Vector3 motion);
-  void _snap_to_floor(Transform3D& xform);
+  /// Keeps a body that left its floor by `moved` on a floor within the snap length below.
+  void _snap_to_floor(Transform3D& xform, Vector3 moved);
   void _set_body_transform(const Transform3D& xform);
 
   /// What a slide depends on besides the world: the body's place, its motion and its settings.
