@@ -248,6 +248,8 @@ void PhysicsWorld::add_object(CollisionObject3D* object) {
   object->_registration = ++_next_registration;
   object->_dirty = true;
   _objects.push_back(object);
+  if (object->_as_rigid) _rigid_objects.push_back(object);
+  if (object->_as_area) _area_objects.push_back(object);
   _any_dirty = true;
 }
 
@@ -269,6 +271,8 @@ void PhysicsWorld::remove_object(CollisionObject3D* object, bool emit) {
   object->_built_parts.clear();
   object->_world = nullptr;
   std::erase(_objects, object);
+  std::erase(_rigid_objects, object);  // by address: a body being destroyed no longer tells its kind
+  std::erase(_area_objects, object);
   std::erase_if(_sleep_changes, [object](const WeakRef<RigidBody3D>& r) { return r.get() == object; });
 
   // Volumes and contact monitors let it go now; no handler runs while the tree is changing.
@@ -483,6 +487,9 @@ void PhysicsWorld::_rebuild(CollisionObject3D* o) {
   // triangles make rolling balls hop on triangle-mesh floors.
   bt->setContactProcessingThreshold(0);
   _add_to_bullet(o);
+  // A volume never moves in a step (its moves are teleports, which place its bounds), so the
+  // step leaves its bounds alone: only active objects get theirs updated there.
+  if (!btRigidBody::upcast(bt)) bt->forceActivationState(ISLAND_SLEEPING);
 }
 
 void PhysicsWorld::_teleport(CollisionObject3D* o) {
@@ -512,7 +519,7 @@ void PhysicsWorld::physics_step(double step_seconds) {
   float step = float(step_seconds);
   _pre_step(step);
   // Awake bodies move in the step, and their bounds follow at its start.
-  for (CollisionObject3D* o : _objects)
+  for (CollisionObject3D* o : _rigid_objects)
     if (RigidBody3D* r = _rigid_of(o); r && r->_in_bullet_world && r->_bt->isActive() &&
                                         r->get_physics_mode() == CollisionObject3D::Mode::RIGID)
       _moved(r);
@@ -524,7 +531,7 @@ void PhysicsWorld::_pre_step(float step) {
   sync();
   std::vector<WeakRef<RigidBody3D>> rigids = std::move(_step_rigids);  // reuses the storage
   rigids.clear();
-  for (CollisionObject3D* o : _objects)
+  for (CollisionObject3D* o : _rigid_objects)
     if (auto* r = _rigid_of(o)) rigids.emplace_back(r);
 
   for (auto& ref : rigids) {
@@ -573,7 +580,7 @@ void PhysicsWorld::_pre_step(float step) {
 
 void PhysicsWorld::_post_step(float /*step*/) {
   // Simulated bodies write their place back to their nodes.
-  for (CollisionObject3D* o : _objects) {
+  for (CollisionObject3D* o : _rigid_objects) {
     auto* r = _rigid_of(o);
     if (!r || !r->_in_bullet_world) continue;
     if (r->get_physics_mode() == CollisionObject3D::Mode::RIGID) {
@@ -604,7 +611,7 @@ void PhysicsWorld::_post_step(float /*step*/) {
     if (RigidBody3D* r = ref.get()) r->sleeping_state_changed.emit();
 
   // Trigger update.
-  for (CollisionObject3D* o : _objects) {
+  for (CollisionObject3D* o : _area_objects) {
     if (auto* area = _area_of(o)) {
       if (area->is_monitoring()) {
         area->_set_detected(query_area(area));
@@ -619,7 +626,7 @@ void PhysicsWorld::_post_step(float /*step*/) {
 
 void PhysicsWorld::_update_contacts() {
   bool any_monitor = false;
-  for (CollisionObject3D* o : _objects) {
+  for (CollisionObject3D* o : _rigid_objects) {
     if (auto* r = _rigid_of(o)) {
       r->_contacts_detected.clear();
       any_monitor = any_monitor || r->contact_monitor;
@@ -645,17 +652,18 @@ void PhysicsWorld::_update_contacts() {
     note(a, b);
     note(b, a);
   }
-  for (CollisionObject3D* o : _objects)
+  for (CollisionObject3D* o : _rigid_objects)
     if (auto* r = _rigid_of(o); r && r->contact_monitor) sort_by_id(r->_contacts_detected);
 }
 
 void PhysicsWorld::physics_events(int64_t physics_frame) {
   _delivering_frame = physics_frame;
-  // Only volumes and rigid bodies have events to deliver.
+  // Only volumes and rigid bodies have events to deliver: volumes first, then bodies, each in
+  // the order they entered the tree.
   std::vector<WeakRef<CollisionObject3D>> order = std::move(_event_order);  // reuses the storage
   order.clear();
-  for (CollisionObject3D* o : _objects)
-    if (o->_as_area || o->_as_rigid) order.emplace_back(o);
+  for (CollisionObject3D* o : _area_objects) order.emplace_back(o);
+  for (CollisionObject3D* o : _rigid_objects) order.emplace_back(o);
   for (auto& ref : order) {
     auto* area = _area_of(ref.get());
     if (!area || area->_world != this || !area->_detected_valid) continue;

@@ -148,6 +148,8 @@ class PhysicsWorld : public TreeExtension {
   std::unique_ptr<Impl> _impl;
   btDiscreteDynamicsWorld* _world = nullptr;
   std::vector<CollisionObject3D*> _objects;
+  std::vector<CollisionObject3D*> _rigid_objects;  ///< The rigid bodies among them, in the same order.
+  std::vector<CollisionObject3D*> _area_objects;   ///< The volumes among them, in the same order.
   std::vector<WeakRef<RigidBody3D>> _sleep_changes;
   std::vector<WeakRef<RigidBody3D>> _step_rigids;  ///< Storage of the step's list of rigid bodies.
   std::vector<WeakRef<CollisionObject3D>> _event_order;  ///< Storage of the events' list of objects.
