@@ -53,8 +53,15 @@ void DrawList::append(const DrawList& other, const Transform2D& xform, Color mod
     src.clipped = clipped || b.clipped;
     src.clip = clipped ? (b.clipped ? clip.intersection(b.clip) : clip) : b.clip;
     use_batch(src);
-    for (uint32_t i = 0; i < b.index_count; ++i) indices.push_back(base + other.indices[b.first_index + i]);
-    batches.back().index_count += b.index_count;
+    // A triangle with no corner above zero alpha blends to what was under it: left out, as a
+    // faded-out overlay over the whole window would otherwise cost a full-window blend.
+    const size_t before = indices.size();
+    for (uint32_t i = b.first_index; i + 2 < b.first_index + b.index_count; i += 3) {
+      const uint32_t t[3] = {base + other.indices[i], base + other.indices[i + 1], base + other.indices[i + 2]};
+      if (vertices[t[0]].color.a > 0.0f || vertices[t[1]].color.a > 0.0f || vertices[t[2]].color.a > 0.0f)
+        indices.insert(indices.end(), t, t + 3);
+    }
+    batches.back().index_count += uint32_t(indices.size() - before);
   }
 }
 

@@ -145,6 +145,28 @@ struct Shapes : Control {
   }
 };
 
+/// A window-wide rectangle at zero alpha under a triangle only one corner of which is visible.
+struct FadedShapes : Control {
+  void _draw(Canvas& canvas) override {
+    canvas.draw_rect(Rect2(0, 0, 640, 360), Color(1, 0, 0, 0));
+    canvas.draw_polygon({{20, 20}, {300, 20}, {20, 300}}, {Color(0, 1, 0, 0), Color(0, 1, 0, 0), Color(0, 1, 0, 1)});
+  }
+};
+
+TEST(UiScreenshotTest, ZeroAlphaDrawingLeavesThePictureWhileAVisibleCornerStillDraws) {
+  GLUiWindow window({640, 360});
+  if (!window.tree) GTEST_SKIP() << window.error;
+  window.screen->create_child<FadedShapes>("Faded")->set_size({640, 360});
+  auto* hidden = window.screen->create_child<FadedShapes>("Hidden");
+  hidden->set_size({640, 360});
+  hidden->set_modulate(Color(1, 1, 1, 0));
+  window.draw("faded");
+  ASSERT_NE(window.frame, nullptr);
+  EXPECT_EQ(window.at(600, 300), Color(0, 0, 0, 1)) << "the zero-alpha rectangle leaves the clear colour";
+  EXPECT_GT(window.at(24, 280).g, 0.5f) << "the triangle shows near its visible corner (" << window.png << ")";
+  EXPECT_LT(window.at(280, 24).g, 0.1f) << "and fades out toward the others";
+}
+
 TEST(UiScreenshotTest, ButtonsTexturesAndCustomDrawing) {
   GLUiWindow window({640, 360});
   if (!window.tree) GTEST_SKIP() << window.error;
